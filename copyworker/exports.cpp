@@ -1,0 +1,3 @@
+// Sennac's extern "C" layer: checks the host's arguments, catches every
+// exception and calls one internal function per export.
+#include "sennac.h"
