@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "gpu/cuda_env.h"
 #include "gpu/launch_layout.h"
 #include "gpu/standin_device.h"
 #include "gpu/sub_gray_cuda.h"
+#include "support/gray_image.h"
 
 namespace {
 
@@ -16,19 +16,8 @@ using gpu::CudaEnv;
 using gpu::StandinDevice;
 using gpu::StandinSettings;
 
-struct Gray {
-    int width, stride, height;
-    std::vector<uint8_t> pixels;
-    Gray(int w, int s, int h, uint8_t fill = 0) : width(w), stride(s), height(h), pixels(size_t(s) * h, fill) {}
-    uint8_t& at(int x, int y) { return pixels[size_t(y) * stride + x]; }
-};
-
-Gray randomGray(int w, int s, int h, unsigned seed) {
-    Gray g(w, s, h);
-    std::mt19937 rng(seed);
-    for (auto& p : g.pixels) p = static_cast<uint8_t>(rng());
-    return g;
-}
+using testing_support::Gray;
+using testing_support::randomGray;
 
 // The kernel's formula written out plainly, one pixel at a time, for comparison.
 Gray referenceRotated(Gray& src, int dw, int ds, int dh, int cx, int cy, float angleDeg) {
