@@ -74,6 +74,12 @@ typedef struct TileOffsetGrid {
     TileOffset tiles[25];
 } TileOffsetGrid;
 
+/* Registers a binary image of part of the board against the CAD reference
+ * and lists suspected flaws into `records` (capacity counted in int32, six per
+ * record); returns the number of records written. Changes img, cadMask and
+ * imgMask in place. tileOffsets may be null. */
+TARVIK_API int findSuspectedFlaws(const uint8_t* cad, uint8_t* cadMask, int cadWidth, int cadStride, int cadHeight, uint8_t* img, uint8_t* imgMask, int imgWidth, int imgStride, int imgHeight, int radius, int margin, float matchThreshold, int32_t* origin, float* score, int mergeDistance, int nearDistance, int vetoHalfSize, bool vetoOn151, SuspectRecord* records, int capacity, TileOffsetGrid* tileOffsets, bool exhaustive, int mode);
+
 /* ---- end of the records and the suspected-flaw search ---- */
 
 #ifdef __cplusplus
