@@ -1,6 +1,5 @@
 #include "inspection/suspect_search/driver.h"
 
-
 #include "inspection/gpu_gate.h"
 #include "inspection/suspect_search/deduplication.h"
 #include "inspection/suspect_search/image_cleaning.h"
@@ -18,8 +17,6 @@ bool usableGeometry(int width, int stride, int height) {
     return height < 1 || (stride >= 0 && stride >= width);
 }
 
-}  // namespace
-
 bool isUsableSearchCall(const SuspectSearchCall& call) {
     if (!call.cad || !call.cadMask || !call.img || !call.imgMask || !call.origin || !call.score ||
         !call.records)
@@ -27,6 +24,8 @@ bool isUsableSearchCall(const SuspectSearchCall& call) {
     return usableGeometry(call.cadWidth, call.cadStride, call.cadHeight) &&
            usableGeometry(call.imgWidth, call.imgStride, call.imgHeight);
 }
+
+}  // namespace
 
 int runSuspectSearch(const SuspectSearchCall& call, const SuspectSearchStages& stages) {
     if (!isUsableSearchCall(call)) return 0;

@@ -8,13 +8,10 @@
 
 namespace tarvik {
 
-// Whether the call's buffers can be worked on at all: every required pointer
-// is set and no image has a negative stride or one below its width. A call
-// that fails this returns 0 and changes nothing.
-bool isUsableSearchCall(const SuspectSearchCall& call);
-
-// Runs the search with the given stages (the library's own by default).
-// Throws std::bad_alloc when the scratch cannot be had.
+// Runs the search with the given stages (the library's own by default). A
+// call without one of its required buffers (all but tileOffsets), or with an
+// image whose stride is negative or below its width, returns 0 and changes
+// nothing. Throws std::bad_alloc when the scratch cannot be had.
 int runSuspectSearch(const SuspectSearchCall& call,
                      const SuspectSearchStages& stages = kSuspectSearchStages);
 
