@@ -9,10 +9,10 @@ std::atomic<uint8_t> stopWorkers{0};
 // Everything from here down to memcpy runs while the thread may be stopped at
 // any instruction: plain values only, nothing to clean up.
 void copyBytes(void* dst, const void* src, size_t size) {
-    // Slices keep the copy writing from its first moment even where memcpy
-    // checks its whole range up front (as sanitizers do), and are large enough
-    // that the bulk copy keeps its non-temporal path.
-    constexpr size_t kSlice = size_t{64} << 20;
+    // Slices keep the copy writing from its first moments even where memcpy
+    // checks its whole range up front (as sanitizers do), and are large
+    // enough that memcpy keeps its fastest path for bulk copies.
+    constexpr size_t kSlice = size_t{256} << 20;
     auto* to = static_cast<unsigned char*>(dst);
     auto* from = static_cast<const unsigned char*>(src);
     while (size > 0) {
