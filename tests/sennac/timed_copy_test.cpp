@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -143,6 +145,40 @@ TEST_F(TimedCopy, SequentialCopiesReuseOneWorker) {
     EXPECT_EQ(created(), 1u);
     EXPECT_EQ(alive(), 1u);
     EXPECT_EQ(sennac::idleWorkerCount(), 1u);
+}
+
+// A host thread cancelled by its own program while it waits inside Sennaccpy
+// is cancelled only once the call has returned, at its next cancellation
+// point; unwinding into the export would end the process.
+struct CancelledCaller {
+    const StallingSource* source;
+    std::vector<uint8_t> dst;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> returned{false};
+
+    static void* run(void* self) {
+        auto& c = *static_cast<CancelledCaller*>(self);
+        c.entered = true;
+        Sennaccpy(c.dst.data(), c.source->data(), c.source->size(), 1, 200);
+        c.returned = true;
+        pthread_testcancel();
+        return nullptr;
+    }
+};
+
+TEST_F(TimedCopy, CancellingTheCallingThreadTakesEffectAfterTheCallReturns) {
+    STALLING_SOURCE_OR_SKIP(source, StallingSource::kNever);
+    CancelledCaller caller{source.get(), std::vector<uint8_t>(source->size())};
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, nullptr, &CancelledCaller::run, &caller), 0);
+    while (!caller.entered) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pthread_cancel(thread);
+    void* result = nullptr;
+    pthread_join(thread, &result);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    EXPECT_TRUE(caller.returned);
+    EXPECT_EQ(alive(), 0u);
 }
 
 // The stalling page is served only once all three copies are stuck on it, so
