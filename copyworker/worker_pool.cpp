@@ -1,7 +1,6 @@
 #include "copyworker/worker_pool.h"
 
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "gpu/lock.h"
