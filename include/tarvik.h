@@ -20,6 +20,12 @@
 extern "C" {
 #endif
 
+/* ---- CAD line correction ---- */
+/* Recodes, in place, every branched line network of a CAD reference image
+ * (line code 170) to 255. cad holds stride x height bytes; sizes below 4 or
+ * above 32,767 pixels, or a stride below the width, leave it unchanged. */
+TARVIK_API void correctInvalidLines(uint8_t* cad, int width, int stride, int height);
+
 #ifdef __cplusplus
 }
 #endif
