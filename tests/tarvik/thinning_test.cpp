@@ -158,37 +158,48 @@ TEST_P(AnyThinning, KeepsEveryPieceConnectedAndAddsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Thinning, AnyThinning,
-                         ::testing::Values(Mode::PlainKeepMarked, Mode::Plain, Mode::HalfWidth));
+                         ::testing::Values(Mode::PlainKeepMarked, Mode::Plain, Mode::HalfWidth),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return info.param == Mode::PlainKeepMarked ? "KeepMarked"
+                                    : info.param == Mode::Plain         ? "Plain"
+                                                                        : "HalfWidth";
+                         });
 
-// Two touching pixels: keepMarked keeps both; otherwise the first of the two in
-// the order of the sub-lattice passes, (even, even), (even, odd), (odd, even),
-// (odd, odd), goes and the other stays.
-TEST(Thinning, TwoPixelPieceLosesItsFirstPixelUnlessEndsAreKept) {
+Gray fromRows(const std::vector<const char*>& rows) {
+    Gray g(int(std::strlen(rows[0])), int(std::strlen(rows[0])), int(rows.size()));
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) g.at(x, y) = rows[y][x] == '#' ? 255 : rows[y][x] == '.' ? 0 : rows[y][x] - '0';
+    return g;
+}
+
+// Small shapes to follow by hand: which pixels survive is decided by the order
+// of the first list, the 4-neighbour order (down, left, right, up) and the
+// handling of end points, so a change to any of them shows here.
+TEST(Thinning, SmallShapesThinAsTheVisitingOrdersDecide) {
+    using Rows = std::vector<const char*>;
     struct Case {
-        int ax, ay, bx, by;  // b comes first in the passes and is removed
+        const char* name;
+        Mode mode;
+        Rows in, out;
     };
+    const Rows stepped = {"......", "..###.", "..###.", "..###.", ".####.", ".####.", ".####.", "......"};
     const Case cases[] = {
-        {5, 4, 4, 4},  // same row: (4,4) is in the first pass
-        {4, 5, 4, 4},  // same column
-        {5, 5, 4, 4},  // diagonal
-        // Cases where row-major order would remove the other pixel:
-        {5, 4, 4, 5},  // (4,5) is in the second pass, (5,4) in the third
-        {5, 4, 6, 4},  // (6,4) is in the first pass
+        {"stepped, plain", Mode::Plain, stepped,
+         {"......", "......", "......", "...#..", "......", "......", "......", "......"}},
+        {"stepped, keepMarked", Mode::PlainKeepMarked, stepped,
+         {"......", "...#..", "...#..", "...#..", "..#...", "...#..", "......", "......"}},
+        {"stepped, half-width", Mode::HalfWidth, stepped,
+         {"......", "......", "......", "...2..", "..2...", "......", "......", "......"}},
+        {"notched, plain", Mode::Plain, {".....", "..##.", "..##.", ".###.", "....."},
+         {".....", ".....", "...#.", ".....", "....."}},
+        {"forked, half-width", Mode::HalfWidth, {".....", ".#.#.", ".###.", ".###.", "....."},
+         {".....", ".....", "...1.", "..1..", "....."}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "pair (" << c.ax << "," << c.ay << ") (" << c.bx << "," << c.by << ")");
-        Gray g(10, 10, 10);
-        g.at(c.ax, c.ay) = g.at(c.bx, c.by) = 255;
-        Gray kept = g, plain = g, half = g;
-        EXPECT_EQ(imaging::thinGray8(kept.data(), 10, 10, 10, true), 2);
-        EXPECT_EQ(kept.pixels, g.pixels);
-
-        EXPECT_EQ(imaging::thinGray8(plain.data(), 10, 10, 10, false), 1);
-        EXPECT_EQ(setPixels(plain), std::vector<int>{c.ay * 10 + c.ax});
-
-        imaging::thinBinaryGray8(half.data(), 10, 10, 10);
-        EXPECT_EQ(setPixels(half), std::vector<int>{c.ay * 10 + c.ax});
-        EXPECT_EQ(half.at(c.ax, c.ay), 1);
+        SCOPED_TRACE(c.name);
+        Gray g = fromRows(c.in);
+        thin(c.mode, g);
+        EXPECT_EQ(g.pixels, fromRows(c.out).pixels);
     }
 }
 
