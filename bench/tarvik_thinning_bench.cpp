@@ -35,8 +35,8 @@ std::vector<uint8_t> boardImage() {
     };
     auto track = [&](int x0, int y0, int x1, int y1, int width) {
         const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-        for (int i = 0; i <= steps; ++i)
-            disc(x0 + (x1 - x0) * i / std::max(steps, 1), y0 + (y1 - y0) * i / std::max(steps, 1), width / 2, 255);
+        const int n = std::max(steps, 1);
+        for (int i = 0; i <= steps; ++i) disc(x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * i / n, width / 2, 255);
     };
     std::mt19937 rng(2024);
     auto uniform = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };

@@ -80,7 +80,8 @@ struct NeighbourSteps {
         const ptrdiff_t s = stride;
         const ptrdiff_t bits[8] = {-s - 1, -s, -s + 1, -1, 1, s - 1, s, s + 1};
         std::copy(bits, bits + 8, eight);
-        for (int i = 0; i < 4; ++i) four[i] = pixelOffset(fourNeighbourOffsets[2 * i], fourNeighbourOffsets[2 * i + 1], stride);
+        for (int i = 0; i < 4; ++i)
+            four[i] = pixelOffset(fourNeighbourOffsets[2 * i], fourNeighbourOffsets[2 * i + 1], stride);
     }
 };
 
@@ -117,7 +118,8 @@ struct Entry16 {
 // by growIntList.
 class IntTripleList {
 public:
-    explicit IntTripleList(int capacity) : capacity_(capacity) { data_ = new int[static_cast<size_t>(capacity)]; }
+    explicit IntTripleList(int capacity)
+        : data_(new int[static_cast<size_t>(capacity)]), capacity_(capacity) {}
     ~IntTripleList() { delete[] data_; }
     IntTripleList(const IntTripleList&) = delete;
     IntTripleList& operator=(const IntTripleList&) = delete;

@@ -75,7 +75,8 @@ void recordEnd(LineEnds& ends, int x, int y) {
 
 // Skeleton end points (exactly one set 8-neighbour), row by row, gathered
 // per component label in ascending label order.
-std::map<int32_t, LineEnds> collectEnds(const uint8_t* skeleton, const uint16_t* labels, int halfW, int halfH) {
+std::map<int32_t, LineEnds> collectEnds(const uint8_t* skeleton, const uint16_t* labels, int halfW,
+                                        int halfH) {
     std::map<int32_t, LineEnds> table;
     // Thinning cleared the skeleton's border, so only interior pixels can be set.
     for (int y = 1; y < halfH - 1; ++y) {

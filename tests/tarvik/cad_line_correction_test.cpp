@@ -214,8 +214,9 @@ TEST(PruneSparseRegions, FourWideBandsAndBlocksLoseOnlyTheirCorners) {
     band(g, 10, 20, 170, 4);
     band(g, 60, 50, 30, 30);
     Gray expected = g;
-    for (const auto& [x, y] : {std::pair{10, 20}, {179, 20}, {10, 23}, {179, 23}, {60, 50}, {89, 50}, {60, 79}, {89, 79}})
-        expected.at(x, y) = 0;
+    const std::pair<int, int> corners[] = {{10, 20}, {179, 20}, {10, 23}, {179, 23},
+                                           {60, 50}, {89, 50}, {60, 79}, {89, 79}};
+    for (const auto& [x, y] : corners) expected.at(x, y) = 0;
     tarvik::pruneSparseRegions(g.data(), g.width, g.stride, g.height);
     EXPECT_EQ(g.pixels, expected.pixels);
 }

@@ -59,8 +59,8 @@ TEST(ThinTable, EncodesTheConnectivityRuleUnderEverySymmetryOfTheSquare) {
         ASSERT_LE(imaging::thinTable[mask], 2);
         ++counts[imaging::thinTable[mask]];
         for (const auto& m : symmetries) {
-            EXPECT_EQ(int(imaging::thinTable[transformMask(mask, m[0], m[1], m[2], m[3])]), connectivityRule(mask))
-                << "mask " << mask;
+            const unsigned turned = transformMask(mask, m[0], m[1], m[2], m[3]);
+            EXPECT_EQ(int(imaging::thinTable[turned]), connectivityRule(mask)) << "mask " << mask;
         }
     }
     EXPECT_EQ(counts[0], 124);
@@ -168,7 +168,10 @@ INSTANTIATE_TEST_SUITE_P(Thinning, AnyThinning,
 Gray fromRows(const std::vector<const char*>& rows) {
     Gray g(int(std::strlen(rows[0])), int(std::strlen(rows[0])), int(rows.size()));
     for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) g.at(x, y) = rows[y][x] == '#' ? 255 : rows[y][x] == '.' ? 0 : rows[y][x] - '0';
+        for (int x = 0; x < g.width; ++x) {
+            const char c = rows[y][x];
+            g.at(x, y) = c == '#' ? 255 : c == '.' ? 0 : uint8_t(c - '0');
+        }
     return g;
 }
 
@@ -244,7 +247,8 @@ TEST(ThinBinaryGray8, BranchedShapeKeepsOneSkeletonWithTheArmsHalfWidths) {
     EXPECT_EQ(components8(g), 1);
     for (int y = 0; y + 1 < g.height; ++y)
         for (int x = 0; x + 1 < g.width; ++x)
-            EXPECT_FALSE(g.at(x, y) && g.at(x + 1, y) && g.at(x, y + 1) && g.at(x + 1, y + 1)) << x << "," << y;
+            EXPECT_FALSE(g.at(x, y) && g.at(x + 1, y) && g.at(x, y + 1) && g.at(x + 1, y + 1))
+                << "2x2 block at " << x << "," << y;
     for (int x = 15; x < 45; ++x) EXPECT_EQ(g.at(x, 50), 6) << "x " << x;
     for (int x = 75; x < 105; ++x) EXPECT_EQ(g.at(x, 50), 6) << "x " << x;
     for (int y = 15; y < 35; ++y) EXPECT_EQ(g.at(60, y), 4) << "y " << y;
