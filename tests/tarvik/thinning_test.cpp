@@ -206,6 +206,38 @@ TEST(Thinning, SmallShapesThinAsTheVisitingOrdersDecide) {
     }
 }
 
+// Two touching pixels: keepMarked keeps both; otherwise the first of the two in
+// the order of the sub-lattice passes, (even, even), (even, odd), (odd, even),
+// (odd, odd), goes and the other stays.
+TEST(Thinning, TwoPixelPieceLosesItsFirstPixelUnlessEndsAreKept) {
+    struct Case {
+        int ax, ay, bx, by;  // b comes first in the passes and is removed
+    };
+    const Case cases[] = {
+        {5, 4, 4, 4},  // same row: (4,4) is in the first pass
+        {4, 5, 4, 4},  // same column
+        {5, 5, 4, 4},  // diagonal
+        // Cases where row-major order would remove the other pixel:
+        {5, 4, 4, 5},  // (4,5) is in the second pass, (5,4) in the third
+        {5, 4, 6, 4},  // (6,4) is in the first pass
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "survivor (" << c.ax << "," << c.ay << ")");
+        Gray g(10, 10, 10);
+        g.at(c.ax, c.ay) = g.at(c.bx, c.by) = 255;
+        Gray kept = g, plain = g, half = g;
+        EXPECT_EQ(imaging::thinGray8(kept.data(), 10, 10, 10, true), 2);
+        EXPECT_EQ(kept.pixels, g.pixels);
+
+        EXPECT_EQ(imaging::thinGray8(plain.data(), 10, 10, 10, false), 1);
+        EXPECT_EQ(setPixels(plain), std::vector<int>{c.ay * 10 + c.ax});
+
+        imaging::thinBinaryGray8(half.data(), 10, 10, 10);
+        EXPECT_EQ(setPixels(half), std::vector<int>{c.ay * 10 + c.ax});
+        EXPECT_EQ(half.at(c.ax, c.ay), 1);
+    }
+}
+
 TEST(ThinBinaryGray8, NineRowBarThinsToItsMiddleRowHoldingTheHalfWidth) {
     Gray g(100, 104, 30);
     fillRect(g, 10, 10, 80, 9, 200);
