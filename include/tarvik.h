@@ -82,6 +82,12 @@ TARVIK_API int findSuspectedFlaws(const uint8_t* cad, uint8_t* cadMask, int cadW
 
 /* ---- end of the records and the suspected-flaw search ---- */
 
+/* ---- CAD line correction ---- */
+/* Recodes, in place, every branched line network of a CAD reference image
+ * (line code 170) to 255. cad holds stride x height bytes; sizes below 4 or
+ * above 32,767 pixels, or a stride below the width, leave it unchanged. */
+TARVIK_API void correctInvalidLines(uint8_t* cad, int width, int stride, int height);
+
 #ifdef __cplusplus
 }
 #endif
