@@ -1,14 +1,13 @@
 #include "bilinear_sampler.h"
 
 #include <cstddef>
+#include <cstring>
 
+#include "cpu_features.h"
 #include "numeric.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if TARVIK_X86_VECTOR_LOOPS
 #include <immintrin.h>
-#define TARVIK_HAVE_AVX2_PATH 1
-#else
-#define TARVIK_HAVE_AVX2_PATH 0
 #endif
 
 namespace imaging {
@@ -63,16 +62,36 @@ inline void sampleRowScalar(const BilinearSampling& s, RowTerms row, uint8_t* ds
         samplePixel(s, static_cast<float>(x) - halfW, row, dstRow + x);
 }
 
-#if TARVIK_HAVE_AVX2_PATH
+#if TARVIK_X86_VECTOR_LOOPS
 
 // Can the vector loop run on this image? It keeps positions and byte offsets
 // in 32-bit lanes.
 bool fitsVectorLoop(const BilinearSampling& s) {
     // With a single column or row nothing is ever inside, and the float test
-    // below would not see that.
+    // of the vector loop would not see that.
     return s.srcWidth >= 2 && s.srcHeight >= 2 && s.srcWidth <= kExactFloatInt &&
            s.srcHeight <= kExactFloatInt &&
            imageBytes(s.srcStride, s.srcHeight) <= static_cast<size_t>(INT32_MAX);
+}
+
+// The two horizontally adjacent pixels at `offset`, low byte first.
+inline int pixelPair(const uint8_t* src, ptrdiff_t offset) {
+    uint16_t pair;
+    std::memcpy(&pair, src + offset, sizeof pair);
+    return pair;
+}
+
+// Gathering the pairs with scalar loads is as fast as AVX2 gathers here and
+// reads no byte beyond the 2x2 neighbourhood, so images may end at their
+// last pixel.
+__attribute__((target("avx2"))) inline __m256i loadPixelPairs(const uint8_t* src,
+                                                              const int (&offsets)[8],
+                                                              ptrdiff_t rowShift) {
+    return _mm256_setr_epi32(
+        pixelPair(src, offsets[0] + rowShift), pixelPair(src, offsets[1] + rowShift),
+        pixelPair(src, offsets[2] + rowShift), pixelPair(src, offsets[3] + rowShift),
+        pixelPair(src, offsets[4] + rowShift), pixelPair(src, offsets[5] + rowShift),
+        pixelPair(src, offsets[6] + rowShift), pixelPair(src, offsets[7] + rowShift));
 }
 
 // Eight destination pixels per step, the same arithmetic lane by lane:
@@ -80,6 +99,7 @@ bool fitsVectorLoop(const BilinearSampling& s) {
 // to double, + 0.5, truncation and saturation to a byte.
 __attribute__((target("avx2"))) void sampleRowsAvx2(const BilinearSampling& s) {
     const float halfW = halfExtent(s.dstWidth);
+    const __m256 halfWidth = _mm256_set1_ps(halfW);
     const __m256 cosA = _mm256_set1_ps(s.cosA), sinA = _mm256_set1_ps(s.sinA);
     const __m256 centreX = _mm256_set1_ps(s.centreX), centreY = _mm256_set1_ps(s.centreY);
     const __m256 one = _mm256_set1_ps(1.0f), minusOne = _mm256_set1_ps(-1.0f);
@@ -88,17 +108,9 @@ __attribute__((target("avx2"))) void sampleRowsAvx2(const BilinearSampling& s) {
     const __m256 lastX = _mm256_set1_ps(static_cast<float>(s.srcWidth - 1));
     const __m256 lastY = _mm256_set1_ps(static_cast<float>(s.srcHeight - 1));
     const __m256i stride = _mm256_set1_epi32(s.srcStride);
-    // A 4-byte gather at the lower row reads up to 2 bytes past the pixel
-    // pair. The image may end at its last pixel (no padding after the last
-    // row), so lanes whose read would pass it are done one by one.
-    const int imageEnd = static_cast<int>(pixelOffset(s.srcWidth, s.srcHeight - 1, s.srcStride));
-    const int lastSafeOffset = imageEnd - 4;
-    const __m256i safeLimit = _mm256_set1_epi32(lastSafeOffset);
     const __m256i lowByte = _mm256_set1_epi32(0xFF);
     const __m256d half = _mm256_set1_pd(0.5);
     const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256 halfWidth = _mm256_set1_ps(halfW);
-    const int* base = reinterpret_cast<const int*>(s.src);
     const bool rotatedOrder = s.order == BilinearSumOrder::Rotated;
     const int vectorEnd = s.dstWidth - s.dstWidth % 8;
 
@@ -116,28 +128,27 @@ __attribute__((target("avx2"))) void sampleRowsAvx2(const BilinearSampling& s) {
                                                  _mm256_cmp_ps(sx, lastX, _CMP_LT_OQ));
             const __m256 insideY = _mm256_and_ps(_mm256_cmp_ps(sy, minusOne, _CMP_GT_OQ),
                                                  _mm256_cmp_ps(sy, lastY, _CMP_LT_OQ));
-            const __m256i inside = _mm256_castps_si256(_mm256_and_ps(insideX, insideY));
-            if (_mm256_testz_si256(inside, inside)) continue;
+            const __m256 inside = _mm256_and_ps(insideX, insideY);
+            const unsigned insideLanes = static_cast<unsigned>(_mm256_movemask_ps(inside));
+            if (insideLanes == 0) continue;
 
-            // Outside lanes get position 0 so that their offsets stay harmless.
-            const __m256 sxIn = _mm256_and_ps(sx, _mm256_castsi256_ps(inside));
-            const __m256 syIn = _mm256_and_ps(sy, _mm256_castsi256_ps(inside));
+            // Outside lanes sample at (0, 0), which every image of 2x2 or
+            // more holds; their results are dropped.
+            const __m256 sxIn = _mm256_and_ps(sx, inside);
+            const __m256 syIn = _mm256_and_ps(sy, inside);
             const __m256i ix = _mm256_cvttps_epi32(sxIn);
             const __m256i iy = _mm256_cvttps_epi32(syIn);
             const __m256 fx = _mm256_sub_ps(sxIn, _mm256_cvtepi32_ps(ix));
             const __m256 fy = _mm256_sub_ps(syIn, _mm256_cvtepi32_ps(iy));
-            const __m256i offset0 = _mm256_add_epi32(_mm256_mullo_epi32(iy, stride), ix);
-            const __m256i offset1 = _mm256_add_epi32(offset0, stride);
-            const __m256i safe = _mm256_andnot_si256(_mm256_cmpgt_epi32(offset1, safeLimit), inside);
-
-            const __m256i upper = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, offset0,
-                                                              safe, 1);
-            const __m256i lower = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, offset1,
-                                                              safe, 1);
+            alignas(32) int offsets[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
+                               _mm256_add_epi32(_mm256_mullo_epi32(iy, stride), ix));
+            const __m256i upper = loadPixelPairs(s.src, offsets, 0);
+            const __m256i lower = loadPixelPairs(s.src, offsets, s.srcStride);
             const __m256 p00 = _mm256_cvtepi32_ps(_mm256_and_si256(upper, lowByte));
-            const __m256 p10 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(upper, 8), lowByte));
+            const __m256 p10 = _mm256_cvtepi32_ps(_mm256_srli_epi32(upper, 8));
             const __m256 p01 = _mm256_cvtepi32_ps(_mm256_and_si256(lower, lowByte));
-            const __m256 p11 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(lower, 8), lowByte));
+            const __m256 p11 = _mm256_cvtepi32_ps(_mm256_srli_epi32(lower, 8));
 
             const __m256 gx = _mm256_sub_ps(one, fx);
             const __m256 gy = _mm256_sub_ps(one, fy);
@@ -145,12 +156,9 @@ __attribute__((target("avx2"))) void sampleRowsAvx2(const BilinearSampling& s) {
             const __m256 w01 = _mm256_mul_ps(gx, fy);
             const __m256 w10 = _mm256_mul_ps(gy, fx);
             const __m256 w11 = _mm256_mul_ps(fy, fx);
-            __m256 t;
-            if (rotatedOrder) {
-                t = _mm256_add_ps(_mm256_mul_ps(p01, w01), _mm256_mul_ps(p00, w00));
-            } else {
-                t = _mm256_add_ps(_mm256_mul_ps(p00, w00), _mm256_mul_ps(p01, w01));
-            }
+            __m256 t = rotatedOrder
+                           ? _mm256_add_ps(_mm256_mul_ps(p01, w01), _mm256_mul_ps(p00, w00))
+                           : _mm256_add_ps(_mm256_mul_ps(p00, w00), _mm256_mul_ps(p01, w01));
             t = _mm256_add_ps(t, _mm256_mul_ps(p10, w10));
             t = _mm256_add_ps(t, _mm256_mul_ps(p11, w11));
 
@@ -158,27 +166,22 @@ __attribute__((target("avx2"))) void sampleRowsAvx2(const BilinearSampling& s) {
             // is below 4 in magnitude, so |t| < 4096: the truncation cannot
             // overflow and the two unsigned packs saturate to 0..255 exactly as
             // saturateToByte does.
-            const __m128i lo = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(t)), half));
-            const __m128i hi = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(t, 1)), half));
+            const __m128i lo = _mm256_cvttpd_epi32(
+                _mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(t)), half));
+            const __m128i hi = _mm256_cvttpd_epi32(
+                _mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(t, 1)), half));
             const __m128i words = _mm_packus_epi32(lo, hi);
             const __m128i bytes = _mm_packus_epi16(words, words);
 
-            const unsigned insideBits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(inside)));
-            const unsigned safeBits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(safe)));
             uint8_t* out = dstRow + x;
-            if (safeBits == 0xFFu) {
+            if (insideLanes == 0xFFu) {
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
                 continue;
             }
             alignas(16) uint8_t values[16];
             _mm_store_si128(reinterpret_cast<__m128i*>(values), bytes);
-            for (int lane = 0; lane < 8; ++lane) {
-                const unsigned bit = 1u << lane;
-                if (safeBits & bit)
-                    out[lane] = values[lane];
-                else if (insideBits & bit)
-                    samplePixel(s, static_cast<float>(x + lane) - halfW, row, out + lane);
-            }
+            for (int lane = 0; lane < 8; ++lane)
+                if (insideLanes & (1u << lane)) out[lane] = values[lane];
         }
         sampleRowScalar(s, row, dstRow, vectorEnd, s.dstWidth);
     }
@@ -193,17 +196,8 @@ void sampleBilinearScalar(const BilinearSampling& s) {
         sampleRowScalar(s, rowTerms(s, y), s.dst + pixelOffset(0, y, s.dstStride), 0, s.dstWidth);
 }
 
-bool bilinearAvx2Available() {
-#if TARVIK_HAVE_AVX2_PATH
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-#else
-    return false;
-#endif
-}
-
 void sampleBilinearAvx2(const BilinearSampling& s) {
-#if TARVIK_HAVE_AVX2_PATH
+#if TARVIK_X86_VECTOR_LOOPS
     if (fitsVectorLoop(s)) {
         sampleRowsAvx2(s);
         return;
@@ -213,7 +207,7 @@ void sampleBilinearAvx2(const BilinearSampling& s) {
 }
 
 void sampleBilinear(const BilinearSampling& s) {
-    if (bilinearAvx2Available())
+    if (cpuHasAvx2())
         sampleBilinearAvx2(s);
     else
         sampleBilinearScalar(s);

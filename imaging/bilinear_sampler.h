@@ -29,7 +29,6 @@ void sampleBilinear(const BilinearSampling& s);
 
 // The implementations themselves, for tests and benchmarks.
 void sampleBilinearScalar(const BilinearSampling& s);
-bool bilinearAvx2Available();
-void sampleBilinearAvx2(const BilinearSampling& s);  // only when available
+void sampleBilinearAvx2(const BilinearSampling& s);  // only when cpuHasAvx2()
 
 }  // namespace imaging

@@ -5,6 +5,7 @@
 
 #include "bilinear_sampler.h"
 #include "crops.h"
+#include "nearest_sampler.h"
 #include "gpu/cuda_env.h"
 #include "gpu/sub_gray_cuda.h"
 #include "numeric.h"
@@ -123,23 +124,8 @@ void subGrayNearest(const uint8_t* src, int srcWidth, int srcStride, int srcHeig
     }
 
     const Turn turn = turnOf(angleDeg);
-    const float halfW = halfExtent(dstWidth), halfH = halfExtent(dstHeight);
-    for (int y = 0; y < dstHeight; ++y) {
-        const float v = static_cast<float>(y) - halfH;
-        const float vc = v * turn.cosA, vs = v * turn.sinA;
-        uint8_t* dstRow = dst + pixelOffset(0, y, dstStride);
-        for (int x = 0; x < dstWidth; ++x) {
-            const float u = static_cast<float>(x) - halfW;
-            const float sx = (u * turn.cosA - vs) + centreX;
-            const float sy = (u * turn.sinA + vc) + centreY;
-            int ix, iy;
-            if (!truncToInt(static_cast<double>(sx) + 0.5, ix) ||
-                !truncToInt(static_cast<double>(sy) + 0.5, iy))
-                continue;
-            if (ix < 0 || ix >= srcWidth - 1 || iy < 0 || iy >= srcHeight - 1) continue;
-            dstRow[x] = src[pixelOffset(ix, iy, srcStride)];
-        }
-    }
+    sampleNearest({src, srcWidth, srcStride, srcHeight, dst, dstWidth, dstStride, dstHeight,
+                   centreX, centreY, turn.sinA, turn.cosA});
 }
 
 }  // namespace imaging

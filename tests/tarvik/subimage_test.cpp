@@ -14,6 +14,8 @@
 #include "gpu/standin_device.h"
 #include "gpu/sub_gray_cuda.h"
 #include "imaging/bilinear_sampler.h"
+#include "imaging/cpu_features.h"
+#include "imaging/nearest_sampler.h"
 #include "imaging/subimage.h"
 #include "support/gray_image.h"
 
@@ -27,7 +29,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Bytes placed so that they end exactly at an inaccessible page: a read past
-// the end faults at once (gathers escape AddressSanitizer).
+// the end faults at once, in every build.
 class BufferBeforeGuardPage {
 public:
     explicit BufferBeforeGuardPage(const std::vector<uint8_t>& bytes) {
@@ -144,7 +146,7 @@ TEST(BilinearSampler, VectorAndScalarLoopsAgreeOnRandomInputs) {
     std::mt19937 rng(2024);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const bool haveVector = imaging::bilinearAvx2Available();
+    const bool haveVector = imaging::cpuHasAvx2();
     for (int trial = 0; trial < 400; ++trial) {
         const int sw = integer(1, 70), sh = integer(1, 50);
         // Tight strides make the last row's gathers run into the buffer end.
@@ -180,7 +182,7 @@ TEST(BilinearSampler, VectorAndScalarLoopsAgreeOnRandomInputs) {
 // A change of one rounding moves a byte only when the value lies within an
 // ulp of a rounding boundary, so bit-identity needs many pixels to show.
 TEST(BilinearSampler, VectorAndScalarLoopsAgreeOnLargeImages) {
-    if (!imaging::bilinearAvx2Available()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!imaging::cpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
     const Gray src = randomGray(700, 704, 600, 77);
     for (float angle : {7.5f, -23.3f, 131.0f, 0.0f}) {
         SCOPED_TRACE(angle);
@@ -325,6 +327,50 @@ TEST(SubGrayNearest, RotatedMatchesThePlainDefinition) {
                 const bool inside = nx >= 0 && ny >= 0 && nx < 29 && ny < 24;
                 EXPECT_EQ(dst.at(x, y), inside ? src.at(int(nx), int(ny)) : kUntouched);
             }
+    }
+}
+
+// The plain definition of the rotated nearest sampling.
+void referenceNearest(const Gray& src, Gray& dst, float cx, float cy, float s, float c) {
+    for (int y = 0; y < dst.height; ++y)
+        for (int x = 0; x < dst.width; ++x) {
+            const float u = float(x) - float(dst.width - 1) * 0.5f;
+            const float v = float(y) - float(dst.height - 1) * 0.5f;
+            const double nx = std::trunc(double((u * c - v * s) + cx) + 0.5);
+            const double ny = std::trunc(double((u * s + v * c) + cy) + 0.5);
+            if (nx >= 0 && ny >= 0 && nx < src.width - 1 && ny < src.height - 1)
+                dst.at(x, y) = src.at(int(nx), int(ny));
+        }
+}
+
+TEST(NearestSampler, VectorAndScalarLoopsAgreeOnRandomInputs) {
+    std::mt19937 rng(77);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(::testing::Message() << "trial " << trial);
+        const int sw = integer(1, 70), sh = integer(1, 50), ss = sw + integer(0, 3);
+        const int dw = integer(1, 45), dh = integer(1, 12);
+        const Gray src = randomGray(sw, ss, sh, unsigned(trial));
+        // Centres on half pixels put positions exactly on the rounding edges.
+        const float cx = trial % 4 == 0 ? float(integer(-10, sw + 10)) + 0.5f
+                                        : uniform(-15.0f, sw + 15.0f);
+        const float cy = uniform(-15.0f, sh + 15.0f);
+        const float angle = trial % 6 == 0 ? float(integer(-4, 4) * 90) : uniform(-400.0f, 400.0f);
+        const float a = angle / 180.0f * 3.1415925f, s = std::sin(a), c = std::cos(a);
+        Gray expected(dw, dw + 2, dh, kUntouched);
+        referenceNearest(src, expected, cx, cy, s, c);
+        Gray scalar(dw, dw + 2, dh, kUntouched);
+        imaging::sampleNearestScalar(
+            {src.data(), sw, ss, sh, scalar.data(), dw, scalar.stride, dh, cx, cy, s, c});
+        ASSERT_EQ(scalar.pixels, expected.pixels);
+        if (!imaging::cpuHasAvx2()) continue;
+        const BufferBeforeGuardPage tight(
+            std::vector<uint8_t>(src.pixels.begin(), src.pixels.end() - (ss - sw)));
+        Gray vector(dw, dw + 2, dh, kUntouched);
+        imaging::sampleNearestAvx2(
+            {tight.data(), sw, ss, sh, vector.data(), dw, vector.stride, dh, cx, cy, s, c});
+        ASSERT_EQ(vector.pixels, expected.pixels);
     }
 }
 
