@@ -20,6 +20,34 @@
 extern "C" {
 #endif
 
+/* ---- Library entry: texts, rotated sub-images, copy ---------------------- */
+
+/* The library's last-error text. No operation writes it: always empty. */
+TARVIK_API const char* getLastError(void);
+
+/* Cuts a dstWidth x dstHeight image out of src, centred on (centreX, centreY)
+ * and turned by angleDeg degrees, with bilinear sampling. Below 0.001 degrees
+ * the crop is straight (copied when its corner lies within 0.2 pixel of whole
+ * pixels). Destination pixels whose source lies outside keep their content.
+ * With useGpu the GPU is set up once per process; when it is usable, rotated
+ * crops run there about the centre truncated to whole pixels, and outside
+ * pixels become 0. */
+TARVIK_API void getSubGray(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst, int dstWidth, int dstStride, int dstHeight, float centreX, float centreY, float angleDeg, bool useGpu);
+
+/* The same with nearest-neighbour sampling, on the CPU; dst is cleared first,
+ * so pixels whose source lies outside come back 0. */
+TARVIK_API void getSubGrayNearest(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst, int dstWidth, int dstStride, int dstHeight, float centreX, float centreY, float angleDeg);
+
+/* Copies the top-left min(width) x min(height) pixels of src to the top-left
+ * of dst; the rest of dst is unchanged. */
+TARVIK_API void copyGray(uint8_t* dst, int dstWidth, int dstStride, int dstHeight, const uint8_t* src, int srcWidth, int srcStride, int srcHeight);
+
+/* The library's build date and time, "Mmm dd yyyy hh:mm:ss" (20 characters);
+ * the same pointer on every call. */
+TARVIK_API const char* getBuildTime(void);
+
+/* ---- end of library entry ------------------------------------------------ */
+
 /* ---- Records of the inspection and the suspected-flaw search -------------
  * Plain arrays of 32-bit fields in the host's byte order, no padding. */
 
