@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <vector>
 
+#include "codereader/fast_blur.h"
 #include "support/gray_image.h"
 #include "wenlo.h"
 
@@ -79,6 +81,26 @@ TEST(FastBlurGray8, ARadiusBelowOneOrAnUnusableImageChangesNothing) {
     FastBlurGray8(image.data(), 8, 7, 8, 2);  // stride shorter than a row
     FastBlurGray8(nullptr, 8, 8, 8, 2);
     EXPECT_EQ(image.pixels, input.pixels);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FastBlurGray8, VectorAndScalarIntegralRowsAgree) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(21);
+    for (int width : {1, 7, 8, 9, 15, 16, 17, 63, 1000}) {
+        const Gray row = testing_support::randomGray(width, width, 1, rng());
+        std::vector<double> above(width);
+        for (auto& a : above) a = static_cast<double>(rng() % 100000000);
+        for (const double* up : {static_cast<const double*>(nullptr), static_cast<const double*>(above.data())}) {
+            std::vector<double> scalar(width, -1), vector(width, -2);
+            wenlo::buildIntegralRowScalar(row.data(), up, scalar.data(), width);
+            wenlo::buildIntegralRowAvx2(row.data(), up, vector.data(), width);
+            EXPECT_EQ(vector, scalar) << width;
+        }
+    }
 }
 
 }  // namespace
