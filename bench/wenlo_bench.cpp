@@ -1,13 +1,12 @@
 // Wenlo beside its peers: the box blur against OpenCV's cv::blur, and one
 // region with a clear QR code through the scanner against one direct zxing
 // ReadBarcodes call on the same region.
+#include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
 
-#include <ZXing/ReadBarcode.h>
-
 #include "support/gray_image.h"
-#include "wenlo/fixtures/qr_fixture.h"
 #include "wenlo.h"
+#include "wenlo/fixtures/qr_fixture.h"
 
 #if TARVIK_BENCH_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -52,7 +51,9 @@ struct CodeScene {
     Gray image{640, 640, 480, 255};
     RoiRect roi{220, 140, 200, 200};
 
-    CodeScene() { wenlo_fixtures::drawQr(image, wenlo_fixtures::encodeQr("3,14,15"), {320, 240, 4}); }
+    CodeScene() {
+        wenlo_fixtures::drawQr(image, wenlo_fixtures::encodeQr("3,14,15"), {320, 240, 4});
+    }
 };
 
 void BM_ScanPreciseWithROIs(benchmark::State& state) {
@@ -71,9 +72,9 @@ BENCHMARK(BM_ScanPreciseWithROIs)->Unit(benchmark::kMicrosecond);
 // defaults otherwise (arg 0), or the scanner's full-size settings (arg 1).
 void BM_ZxingReadBarcodes(benchmark::State& state) {
     const CodeScene scene;
-    const ZXing::ImageView region(scene.image.data() + scene.roi.y * scene.image.stride + scene.roi.x,
-                                  scene.roi.width, scene.roi.height, ZXing::ImageFormat::Lum,
-                                  scene.image.stride);
+    const ZXing::ImageView region(
+        scene.image.data() + scene.roi.y * scene.image.stride + scene.roi.x, scene.roi.width,
+        scene.roi.height, ZXing::ImageFormat::Lum, scene.image.stride);
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     if (state.range(0) == 1) hints.setTryHarder(true).setTryRotate(false).setTryDownscale(false);

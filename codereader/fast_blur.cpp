@@ -1,8 +1,9 @@
 #include "codereader/fast_blur.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <immintrin.h>
 #include <memory>
 #include <new>
 
@@ -50,7 +51,8 @@ __attribute__((target("avx2"))) void buildIntegralRowAvx2(const uint8_t* row, co
         const __m256i lastLane = _mm256_set1_epi32(7);
         __m256i carry = _mm256_setzero_si256();
         for (; x + 8 <= width; x += 8) {
-            __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)));
+            __m256i v =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)));
             v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
             v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
             const __m256i halfTotals = _mm256_shuffle_epi32(v, 0xFF);
@@ -89,14 +91,16 @@ void buildIntegralRow(const uint8_t* row, const double* above, double* out, int 
 // at row 0); `rows` is the window's height inside the image. The window sum
 // of columns l..q is (below[q] - above[q]) - (below[l-1] - above[l-1]). A
 // mean of pixel values lies in 0..255, so the interior converts it directly.
-__attribute__((target_clones("avx2", "default"))) void blurRow(
-    uint8_t* out, const double* below, const double* above, int width, int radius, int rows) {
+__attribute__((target_clones("avx2", "default"))) void blurRow(uint8_t* out, const double* below,
+                                                               const double* above, int width,
+                                                               int radius, int rows) {
     const int r = radius;
     const int leftEnd = std::min(r + 1, width);         // windows that start at column 0
     const int rightStart = std::max(r + 1, width - r);  // windows that end at the last column
     for (int c = 0; c < leftEnd; ++c) {
         const int q = static_cast<int>(std::min<int64_t>(int64_t(c) + r, width - 1));
-        out[c] = imaging::saturateToByte((below[q] - above[q]) / (static_cast<double>(rows) * (q + 1)));
+        out[c] =
+            imaging::saturateToByte((below[q] - above[q]) / (static_cast<double>(rows) * (q + 1)));
     }
     const double fullArea = static_cast<double>(rows) * (2.0 * r + 1.0);
     for (int c = r + 1; c < width - r; ++c) {
@@ -129,7 +133,9 @@ void fastBlurGray8(uint8_t* image, int width, int stride, int height, int radius
     std::unique_ptr<double[]> ring(new (std::nothrow) double[imaging::imageBytes(width, ringRows)]);
     std::unique_ptr<double[]> zeros(new (std::nothrow) double[static_cast<size_t>(width)]());
     if (!ring || !zeros) return;
-    auto integralRow = [&](int y) { return ring.get() + imaging::pixelOffset(0, y % ringRows, width); };
+    auto integralRow = [&](int y) {
+        return ring.get() + imaging::pixelOffset(0, y % ringRows, width);
+    };
 
     for (int64_t step = 0; step < int64_t(height) + radius; ++step) {
         if (step < height) {
