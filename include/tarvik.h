@@ -116,6 +116,30 @@ TARVIK_API int findSuspectedFlaws(const uint8_t* cad, uint8_t* cadMask, int cadW
  * above 32,767 pixels, or a stride below the width, leave it unchanged. */
 TARVIK_API void correctInvalidLines(uint8_t* cad, int width, int stride, int height);
 
+/* ---- Polygon masks and region clearing ---- */
+/* Binarises img through a mask at one third of its size (a 3x3 block becomes
+ * 255 when its mean is at least 128, else 0), fills the polygons of set A with
+ * 0 and then those of set B with 255, and writes the mask back over the
+ * width x height pixels (bytes of a row beyond the width are not touched).
+ * A set is a vertex array of int32 (x, y) pairs holding its polygons one
+ * after another, their vertex counts, and the number of polygons. Vertices are
+ * divided by 3 (truncated) and mapped into the mask by -(tx, ty) / 3, a turn
+ * by -angleDeg degrees and a move to the mask's centre. Polygons of fewer than
+ * 3 vertices are skipped. An image below 3 or above 98,303 pixels on a side is
+ * left unchanged, and so is any image when a count is negative or an array
+ * that a count says is read is null. The first two arguments are not read. */
+TARVIK_API void getMaskGray(const void* reserved1, const void* reserved2, const int32_t* ptsA, const int32_t* countsA, int nA, const int32_t* ptsB, const int32_t* countsB, int nB, uint8_t* img, int width, int stride, int height, float tx, float ty, float angleDeg);
+
+/* img is a region whose top-left corner is (roiX, roiY) and size roiW x roiH
+ * in the frame of a rectW x rectH rectangle centred on (cx, cy) and turned by
+ * angleDeg degrees. When the rectangle holds some but not all of the region's
+ * four corners, every byte of img's stride x height bytes outside the
+ * rectangle, and on its outline, becomes 0; otherwise img is unchanged. Sides
+ * above 32,767 pixels, or rectangle corners beyond the int32 range, leave img
+ * unchanged. */
+TARVIK_API void ZeroOutboundGray(uint8_t* img, int width, int stride, int height, int cx, int cy, int rectW, int rectH, float angleDeg, int roiX, int roiY, int roiW, int roiH);
+/* ---- end of polygon masks and region clearing ---- */
+
 #ifdef __cplusplus
 }
 #endif
