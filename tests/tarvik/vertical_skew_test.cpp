@@ -181,7 +181,8 @@ TEST_F(VerticalSkew, EdgeCasesOnBothPaths) {
 
         // Samples in (-1, 0) truncate to row 0 and extrapolate; the result
         // saturates instead of wrapping.
-        for (const auto& [row0, row1, expected] : {std::tuple{255, 0, 255}, std::tuple{0, 255, 0}}) {
+        for (const auto& [row0, row1, expected] :
+             {std::tuple{255, 0, 255}, std::tuple{0, 255, 0}}) {
             Dib two(10, 30, 2, 0);
             for (int x = 0; x < 10; ++x)
                 for (int c = 0; c < 3; ++c) two.at(x, 0, c) = row0, two.at(x, 1, c) = row1;
@@ -227,11 +228,15 @@ TEST_F(VerticalSkew, UnusableArgumentsWriteNothing) {
         bool nullSrc, nullDst;
         int w, srcStride, srcHeight, srcY, rows, dw, dstStride, dh, dstY;
     } cases[] = {
-        {true, false, 10, 30, 10, 0, 10, 10, 30, 10, 0},  {false, true, 10, 30, 10, 0, 10, 10, 30, 10, 0},
-        {false, false, 0, 30, 10, 0, 10, 10, 30, 10, 0},  {false, false, 10, 29, 10, 0, 10, 10, 30, 10, 0},
-        {false, false, 10, 30, 10, 0, 0, 10, 30, 10, 0},  {false, false, 10, 30, 10, 0, 10, 10, 29, 10, 0},
-        {false, false, 10, 30, 10, 10, 10, 10, 30, 10, 0}, {false, false, 10, 30, 10, 0, 10, 10, 30, 10, 10},
-        {false, false, 10, 30, 10, 5, 10, 10, 30, 10, -5},  // srcY - dstY reaches the end
+        {true, false, 10, 30, 10, 0, 10, 10, 30, 10, 0},    // null source
+        {false, true, 10, 30, 10, 0, 10, 10, 30, 10, 0},    // null destination
+        {false, false, 0, 30, 10, 0, 10, 10, 30, 10, 0},    // no columns
+        {false, false, 10, 29, 10, 0, 10, 10, 30, 10, 0},   // source stride short of its row
+        {false, false, 10, 30, 10, 0, 0, 10, 30, 10, 0},    // no rows
+        {false, false, 10, 30, 10, 0, 10, 10, 29, 10, 0},   // destination stride short
+        {false, false, 10, 30, 10, 10, 10, 10, 30, 10, 0},  // band below the source
+        {false, false, 10, 30, 10, 0, 10, 10, 30, 10, 10},  // band below the destination
+        {false, false, 10, 30, 10, 5, 10, 10, 30, 10, -5},  // srcY - dstY past the end
     };
     for (const auto& c : cases)
         for (float shift : {0.05f, 4.0f})
