@@ -21,7 +21,11 @@ bool validDIB(const uint8_t* p, int width, int stride, int height) {
            int64_t{stride} >= int64_t{width} * Qel::kDibBytesPerPixel;
 }
 
-}  // namespace
+// The source rows a shear of `rows` rows from srcY by `shift` can read:
+// `rows` rows from `top`, of which destination row 0 starts at `offset`.
+struct SkewSourceBand {
+    int top, rows, offset;
+};
 
 SkewSourceBand skewSourceBand(int srcHeight, int srcY, int rows, float shift) {
     // A positive shift reads rows above srcY. A start too far above for an
@@ -40,6 +44,8 @@ SkewSourceBand skewSourceBand(int srcHeight, int srcY, int rows, float shift) {
     return SkewSourceBand{static_cast<int>(top), static_cast<int>(bandRows),
                           static_cast<int>(srcY - top)};
 }
+
+}  // namespace
 
 void skewVerticalDIBCuda(CudaEnv& env, const uint8_t* src, int width, int srcStride,
                          int srcHeight, int srcY, int rows, float shift, uint8_t* dst,

@@ -11,14 +11,6 @@
 
 namespace gpu {
 
-// The source rows a shear of `rows` rows from srcY by `shift` can read:
-// `rows` rows from `top`, of which destination row 0 starts at `offset`.
-struct SkewSourceBand {
-    int top, rows, offset;
-};
-
-SkewSourceBand skewSourceBand(int srcHeight, int srcY, int rows, float shift);
-
 // Shears rows srcY .. of src (24-bit, width pixels, srcStride bytes per row)
 // into dst from row dstY on, as far as `rows` rows and the destination
 // reach. Leaves dst untouched when dstY is negative, a size is below 1, a
