@@ -37,7 +37,8 @@ struct Windows {
         // The template is the image's centre, slightly off in places.
         for (int y = 0; y < kWindow; ++y)
             for (int x = 0; x < kWindow; ++x) {
-                const int v = image[size_t(y + kMargin + 3) * kImage + x + kMargin - 2] + int(rng() % 9) - 4;
+                const int v =
+                    image[size_t(y + kMargin + 3) * kImage + x + kMargin - 2] + int(rng() % 9) - 4;
                 tpl[size_t(y) * kWindow + x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
                 mask[size_t(y) * kWindow + x] = uint8_t(rng() % 5 == 0 ? 0 : 200);
             }
@@ -78,9 +79,9 @@ void BM_matchTemplateScoreWindowAlignment(benchmark::State& state) {
         float best = 0.0f;
         for (int cx = 72; cx >= 48; cx -= 2)
             for (int cy = 72; cy >= 48; cy -= 2) {
-                const float s = imaging::matchTemplateScore(window, kWindow, kImage, kWindow, w.tpl.data(),
-                                                            kWindow, kWindow, kWindow, cx, cy, 3,
-                                                            w.mask.data(), true, true);
+                const float s = imaging::matchTemplateScore(window, kWindow, kImage, kWindow,
+                                                            w.tpl.data(), kWindow, kWindow, kWindow,
+                                                            cx, cy, 3, w.mask.data(), true, true);
                 best = s > best ? s : best;
             }
         benchmark::DoNotOptimize(best);

@@ -114,7 +114,9 @@ bool findStep(const uint8_t* p, int64_t n, int64_t h, int64_t threshold, int pol
         } else if (!found) {
             continue;
         }
-        const bool accept = mode < 0 ? true : mode == 0 ? best > float(difference) : difference < threshold;
+        const bool accept = mode < 0    ? true
+                            : mode == 0 ? best > float(difference)
+                                        : difference < threshold;
         if (accept) {
             pos = float(double(i + h) - 1.5);
             return true;
@@ -170,10 +172,12 @@ bool scanRadialEdges(const uint8_t* img, int width, int stride, int height, int 
         const Ray ray = rayOf(k, step, startAngleDeg);
         for (int64_t m = 0; m < n; ++m) {
             const float r = radiusAt(float(m) / float(scale), outward, outerRadius, innerRadius);
-            profile[size_t(m)] = sampler.at(float(centreX) + r * ray.cosA, float(centreY) + r * ray.sinA);
+            profile[size_t(m)] =
+                sampler.at(float(centreX) + r * ray.cosA, float(centreY) + r * ray.sinA);
         }
         float pos;
-        if (!findStep(profile.data(), n, detector.h, detector.threshold, polarity, mode, pos)) continue;
+        if (!findStep(profile.data(), n, detector.h, detector.threshold, polarity, mode, pos))
+            continue;
         const float r = radiusAt(pos / float(scale), outward, outerRadius, innerRadius);
         points[k] = {float(centreX) + r * ray.cosA, float(centreY) + r * ray.sinA};
     }
@@ -211,7 +215,8 @@ bool scanBandEdges(const uint8_t* img, int width, int stride, int height, int ha
             profile[size_t(m)] = sampler.at(x, y);
         }
         float pos;
-        if (!findStep(profile.data(), n, detector.h, detector.threshold, polarity, mode, pos)) continue;
+        if (!findStep(profile.data(), n, detector.h, detector.threshold, polarity, mode, pos))
+            continue;
         points[j] = {pos, float(j) * spacing};
         found[size_t(j)] = true;
     }

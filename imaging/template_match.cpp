@@ -176,7 +176,8 @@ Sums blockSumsBaseline(const SampleBlock& b) {
     for (int64_t r = 0; r < b.rows; ++r)
         for (int64_t k = 0; k < b.n; ++k) {
             const int64_t at = k * b.step;
-            addSample<Masked>(b.imgRow(r) + at, b.tplRow(r) + at, Masked ? b.maskRow(r) + at : nullptr, s);
+            addSample<Masked>(b.imgRow(r) + at, b.tplRow(r) + at,
+                              Masked ? b.maskRow(r) + at : nullptr, s);
         }
     return s;
 }
@@ -187,8 +188,8 @@ TermSums blockTermsBaseline(const SampleBlock& b, float meanImg, float meanTpl) 
     for (int64_t r = 0; r < b.rows; ++r)
         for (int64_t k = 0; k < b.n; ++k) {
             const int64_t at = k * b.step;
-            addTerm<Masked, Msd>(b.imgRow(r) + at, b.tplRow(r) + at, Masked ? b.maskRow(r) + at : nullptr,
-                                 meanImg, meanTpl, t);
+            addTerm<Masked, Msd>(b.imgRow(r) + at, b.tplRow(r) + at,
+                                 Masked ? b.maskRow(r) + at : nullptr, meanImg, meanTpl, t);
         }
     return t;
 }
@@ -208,11 +209,12 @@ __attribute__((target("avx2"))) void packPlane(const uint8_t* base, int64_t pitc
                                                int64_t n, int64_t step, int64_t readable,
                                                uint8_t* out) {
     int64_t forwardBlocks = 0;
-    constexpr int64_t back = 15 - 3 * Step;  // the first sample's byte in a load ending at the fourth
-    const __m128i pickForward = _mm_setr_epi8(0, Step, 2 * Step, 3 * Step, -1, -1, -1, -1, -1, -1,
-                                              -1, -1, -1, -1, -1, -1);
-    const __m128i pickBack = _mm_setr_epi8(back, back + Step, back + 2 * Step, 15, -1, -1, -1, -1, -1,
-                                           -1, -1, -1, -1, -1, -1, -1);
+    constexpr int64_t back =
+        15 - 3 * Step;  // the first sample's byte in a load ending at the fourth
+    const __m128i pickForward =
+        _mm_setr_epi8(0, Step, 2 * Step, 3 * Step, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pickBack = _mm_setr_epi8(back, back + Step, back + 2 * Step, 15, -1, -1, -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1, -1);
     if constexpr (Step >= 2 && Step <= 5) {
         if (readable >= 16 + 4 * Step)
             forwardBlocks = std::min(n / 8, (readable - 16 - 4 * Step) / (8 * Step) + 1);
@@ -222,18 +224,22 @@ __attribute__((target("avx2"))) void packPlane(const uint8_t* base, int64_t pitc
         uint8_t* packed = out + r * n;
         int64_t k = 0;
         if constexpr (Step >= 2 && Step <= 5) {
-            auto four = [&](int64_t at, int64_t shift, __m128i pick) __attribute__((target("avx2"))) {
-                return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at - shift)), pick);
+            auto four = [&](int64_t at, int64_t shift, __m128i pick)
+                __attribute__((target("avx2"))) {
+                return _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at - shift)), pick);
             };
             for (int64_t m = 0; m < forwardBlocks; ++m, k += 8) {
                 const int64_t at = k * Step;
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(packed + k),
-                                 _mm_unpacklo_epi32(four(at, 0, pickForward), four(at + 4 * Step, 0, pickForward)));
+                                 _mm_unpacklo_epi32(four(at, 0, pickForward),
+                                                    four(at + 4 * Step, 0, pickForward)));
             }
             for (; k + 8 <= n && k * Step >= back; k += 8) {
                 const int64_t at = k * Step;
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(packed + k),
-                                 _mm_unpacklo_epi32(four(at, back, pickBack), four(at + 4 * Step, back, pickBack)));
+                                 _mm_unpacklo_epi32(four(at, back, pickBack),
+                                                    four(at + 4 * Step, back, pickBack)));
             }
         }
         for (; k < n; ++k) packed[k] = row[k * step];
@@ -241,7 +247,8 @@ __attribute__((target("avx2"))) void packPlane(const uint8_t* base, int64_t pitc
 }
 
 __attribute__((target("avx2"))) inline __m256 loadEightAsFloats(const uint8_t* p) {
-    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    return _mm256_cvtepi32_ps(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
 __attribute__((target("avx2"))) inline uint64_t sumLanes(__m256i v) {
@@ -275,8 +282,8 @@ __attribute__((target("avx2"))) Sums blockSumsAvx2(const SampleBlock& b) {
             __m256i vt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tpl + k));
             __m256i vc = ones;
             if constexpr (Masked) {
-                const __m256i off =
-                    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + k)), zero);
+                const __m256i off = _mm256_cmpeq_epi8(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + k)), zero);
                 vi = _mm256_andnot_si256(off, vi);
                 vt = _mm256_andnot_si256(off, vt);
                 vc = _mm256_andnot_si256(off, ones);
@@ -290,8 +297,8 @@ __attribute__((target("avx2"))) Sums blockSumsAvx2(const SampleBlock& b) {
             __m128i vt = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tpl + k));
             __m128i vc = _mm_set_epi64x(0, 0x0101010101010101);
             if constexpr (Masked) {
-                const __m128i off =
-                    _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + k)), zero128);
+                const __m128i off = _mm_cmpeq_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + k)), zero128);
                 vi = _mm_andnot_si128(off, vi);
                 vt = _mm_andnot_si128(off, vt);
                 vc = _mm_andnot_si128(off, vc);
@@ -310,7 +317,8 @@ __attribute__((target("avx2"))) Sums blockSumsAvx2(const SampleBlock& b) {
 
 // The terms of contiguous samples, eight at a time into separate lanes.
 template <bool Masked, bool Msd>
-__attribute__((target("avx2"))) TermSums blockTermsAvx2(const SampleBlock& b, float meanImg, float meanTpl) {
+__attribute__((target("avx2"))) TermSums blockTermsAvx2(const SampleBlock& b, float meanImg,
+                                                        float meanTpl) {
     const __m256 mI = _mm256_set1_ps(meanImg), mT = _mm256_set1_ps(meanTpl);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
@@ -318,27 +326,31 @@ __attribute__((target("avx2"))) TermSums blockTermsAvx2(const SampleBlock& b, fl
     __m256d acc[2][6];
     for (auto& set : acc)
         for (auto& v : set) v = _mm256_setzero_pd();
-    auto add = [](__m256 terms, __m256d& lo, __m256d& hi) __attribute__((target("avx2"))) {
+    auto add = [](__m256 terms, __m256d & lo, __m256d & hi) __attribute__((target("avx2"))) {
         lo = _mm256_add_pd(lo, _mm256_cvtps_pd(_mm256_castps256_ps128(terms)));
         hi = _mm256_add_pd(hi, _mm256_cvtps_pd(_mm256_extractf128_ps(terms, 1)));
     };
     auto eight = [&](const uint8_t* img, const uint8_t* tpl, const uint8_t* mask, __m256d* a)
-                     __attribute__((target("avx2"))) {
+        __attribute__((target("avx2"))) {
         const __m256 dI = _mm256_sub_ps(loadEightAsFloats(img), mI);
         const __m256 dT = _mm256_sub_ps(loadEightAsFloats(tpl), mT);
         // Where a mask byte is 0 the terms become +0.0, which changes no sum.
         auto kept = [&](__m256 terms) __attribute__((target("avx2"))) {
             if constexpr (!Masked) return terms;
-            const __m256i m = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
-            return _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(m, _mm256_setzero_si256())), terms);
+            const __m256i m =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
+            return _mm256_andnot_ps(
+                _mm256_castsi256_ps(_mm256_cmpeq_epi32(m, _mm256_setzero_si256())), terms);
         };
         if constexpr (Msd) {
             const __m256 diff = _mm256_sub_ps(dI, dT);
             add(kept(_mm256_mul_ps(diff, diff)), a[0], a[1]);
         } else {
             // Deviations strictly between -1 and 1 become 1.
-            const __m256 cI = _mm256_blendv_ps(dI, one, _mm256_cmp_ps(_mm256_and_ps(dI, magnitude), one, _CMP_LT_OQ));
-            const __m256 cT = _mm256_blendv_ps(dT, one, _mm256_cmp_ps(_mm256_and_ps(dT, magnitude), one, _CMP_LT_OQ));
+            const __m256 cI = _mm256_blendv_ps(
+                dI, one, _mm256_cmp_ps(_mm256_and_ps(dI, magnitude), one, _CMP_LT_OQ));
+            const __m256 cT = _mm256_blendv_ps(
+                dT, one, _mm256_cmp_ps(_mm256_and_ps(dT, magnitude), one, _CMP_LT_OQ));
             add(kept(_mm256_mul_ps(cT, cI)), a[0], a[1]);
             add(kept(_mm256_mul_ps(cI, cI)), a[2], a[3]);
             add(kept(_mm256_mul_ps(cT, cT)), a[4], a[5]);
@@ -356,7 +368,8 @@ __attribute__((target("avx2"))) TermSums blockTermsAvx2(const SampleBlock& b, fl
         }
         for (; k + 8 <= b.n; k += 8) eight(img + k, tpl + k, Masked ? mask + k : nullptr, acc[0]);
         for (; k < b.n; ++k)
-            addTerm<Masked, Msd>(img + k, tpl + k, Masked ? mask + k : nullptr, meanImg, meanTpl, tail);
+            addTerm<Masked, Msd>(img + k, tpl + k, Masked ? mask + k : nullptr, meanImg, meanTpl,
+                                 tail);
     }
     tail.a += sumLanes(acc[0][0], acc[0][1]) + sumLanes(acc[1][0], acc[1][1]);
     tail.b += sumLanes(acc[0][2], acc[0][3]) + sumLanes(acc[1][2], acc[1][3]);
@@ -431,7 +444,8 @@ float blockScore(const Placement& p, const SampleBlock& block, int64_t outside, 
 float laneScore(const Placement& p, const InsideBlock& in, int64_t sampleCols, int64_t sampleRows,
                 bool avx2) {
     const int64_t n = in.cHi - in.cLo, rows = in.rHi - in.rLo;
-    const int64_t firstX = p.x0 + in.cLo * p.step, firstI = in.cLo * p.step, firstJ = in.rLo * p.step;
+    const int64_t firstX = p.x0 + in.cLo * p.step, firstI = in.cLo * p.step,
+                  firstJ = in.rLo * p.step;
     SampleBlock block{p.img + (p.y0 + firstJ) * p.stride + firstX,
                       p.tpl + firstJ * p.tplStride + firstI,
                       p.mask ? p.mask + firstJ * p.tplStride + firstI : nullptr,
@@ -454,23 +468,37 @@ float laneScore(const Placement& p, const InsideBlock& in, int64_t sampleCols, i
             constexpr int kStep = decltype(step)::value;
             packPlane<kStep>(block.img, block.imgPitch, rows, n, p.step, block.readable, out[0]);
             packPlane<kStep>(block.tpl, block.tplPitch, rows, n, p.step, block.readable, out[1]);
-            if (p.mask) packPlane<kStep>(block.mask, block.tplPitch, rows, n, p.step, block.readable, out[2]);
+            if (p.mask)
+                packPlane<kStep>(block.mask, block.tplPitch, rows, n, p.step, block.readable,
+                                 out[2]);
         };
         switch (p.step) {
-            case 2: pack(std::integral_constant<int, 2>()); break;
-            case 3: pack(std::integral_constant<int, 3>()); break;
-            case 4: pack(std::integral_constant<int, 4>()); break;
-            case 5: pack(std::integral_constant<int, 5>()); break;
-            default: pack(std::integral_constant<int, 0>()); break;
+            case 2:
+                pack(std::integral_constant<int, 2>());
+                break;
+            case 3:
+                pack(std::integral_constant<int, 3>());
+                break;
+            case 4:
+                pack(std::integral_constant<int, 4>());
+                break;
+            case 5:
+                pack(std::integral_constant<int, 5>());
+                break;
+            default:
+                pack(std::integral_constant<int, 0>());
+                break;
         }
         block = SampleBlock{out[0], out[1], p.mask ? out[2] : nullptr, n, n, rows, n, 1, n};
     }
 #endif
-    return p.mask ? blockScore<true>(p, block, outside, avx2) : blockScore<false>(p, block, outside, avx2);
+    return p.mask ? blockScore<true>(p, block, outside, avx2)
+                  : blockScore<false>(p, block, outside, avx2);
 }
 
 // Sample indices c in 0..samples-1 whose position origin + c * step lies in 0..limit-1.
-void insideRange(int64_t origin, int64_t step, int64_t samples, int64_t limit, int64_t& lo, int64_t& hi) {
+void insideRange(int64_t origin, int64_t step, int64_t samples, int64_t limit, int64_t& lo,
+                 int64_t& hi) {
     lo = origin >= 0 ? 0 : (-origin + step - 1) / step;
     const int64_t lastOffset = limit - 1 - origin;
     hi = lastOffset < 0 ? 0 : lastOffset / step + 1;
@@ -485,10 +513,20 @@ float unrotatedScore(const uint8_t* img, int width, int stride, int height, cons
     if (width < 1 || height < 1 || tplWidth < 1 || tplHeight < 1) return 1.0f;
     if (stride < width || tplStride < tplWidth) return 0.0f;
     const int64_t s = std::max(step, 1);
-    const Placement p{img,         width,          stride,      height,
-                      tpl,         tplWidth,       tplStride,   tplHeight,
-                      int64_t(centreX) - tplWidth / 2, int64_t(centreY) - tplHeight / 2,
-                      s,           mask,           skipOutside, useMsd};
+    const Placement p{img,
+                      width,
+                      stride,
+                      height,
+                      tpl,
+                      tplWidth,
+                      tplStride,
+                      tplHeight,
+                      int64_t(centreX) - tplWidth / 2,
+                      int64_t(centreY) - tplHeight / 2,
+                      s,
+                      mask,
+                      skipOutside,
+                      useMsd};
     const int64_t cols = (p.tplWidth - 1) / s + 1;
     const int64_t rows = (p.tplHeight - 1) / s + 1;
     InsideBlock in;
@@ -525,10 +563,9 @@ struct RotatedSampler {
 
 }  // namespace
 
-float matchTemplateScore(const uint8_t* img, int width, int stride, int height,
-                         const uint8_t* tpl, int tplWidth, int tplStride, int tplHeight,
-                         int centreX, int centreY, int step, const uint8_t* mask,
-                         bool skipOutside, bool useMsd) {
+float matchTemplateScore(const uint8_t* img, int width, int stride, int height, const uint8_t* tpl,
+                         int tplWidth, int tplStride, int tplHeight, int centreX, int centreY,
+                         int step, const uint8_t* mask, bool skipOutside, bool useMsd) {
     return unrotatedScore(img, width, stride, height, tpl, tplWidth, tplStride, tplHeight, centreX,
                           centreY, step, mask, skipOutside, useMsd, cpuHasAvx2());
 }
@@ -554,9 +591,15 @@ float matchTemplateScoreRotated(const uint8_t* img, int width, int stride, int h
     if (stride < width || tplStride < tplWidth) return 0.0f;
     const int64_t s = std::max(step, 1);
     const float a = angleDeg / 180.0f * 3.14159f;
-    const RotatedSampler sampler{img,         width,       stride,
-                                 height,      centreX,     centreY,
-                                 std::sin(a), std::cos(a), float(tplWidth) * 0.5f,
+    const RotatedSampler sampler{img,
+                                 width,
+                                 stride,
+                                 height,
+                                 centreX,
+                                 centreY,
+                                 std::sin(a),
+                                 std::cos(a),
+                                 float(tplWidth) * 0.5f,
                                  float(tplHeight) * 0.5f};
     auto maskedOut = [&](int64_t i, int64_t j) {
         return mask != nullptr && mask[j * int64_t(tplStride) + i] == 0;

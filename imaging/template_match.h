@@ -25,10 +25,9 @@ namespace imaging {
 // Means are taken over the inside samples. An outside sample adds 65025 to
 // the image energy only (correlation) or a difference of 255 (squared
 // difference); a whole row outside counts tplWidth / step such samples.
-float matchTemplateScore(const uint8_t* img, int width, int stride, int height,
-                         const uint8_t* tpl, int tplWidth, int tplStride, int tplHeight,
-                         int centreX, int centreY, int step, const uint8_t* mask,
-                         bool skipOutside, bool useMsd);
+float matchTemplateScore(const uint8_t* img, int width, int stride, int height, const uint8_t* tpl,
+                         int tplWidth, int tplStride, int tplHeight, int centreX, int centreY,
+                         int step, const uint8_t* mask, bool skipOutside, bool useMsd);
 
 // The template rotated by angleDeg about its centre, placed at the sub-pixel
 // point (centreX, centreY) and read bilinearly (a sample is inside when its

@@ -1,3 +1,5 @@
+#include "imaging/caliper.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "imaging/caliper.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -83,9 +84,9 @@ TEST(CaliperStepDetector, ModesAndPolarityOnAStep) {
         bool found;
         float x;
     };
-    const Case cases[] = {{1, -1, true, 26.5f}, {1, 0, true, 29.5f},  {1, 1, true, 31.5f},
-                          {0, -1, true, 26.5f}, {0, 0, true, 29.5f},  {0, 1, true, 31.5f},
-                          {-1, -1, false, 0},   {-1, 0, false, 0},    {-1, 1, false, 0}};
+    const Case cases[] = {{1, -1, true, 26.5f}, {1, 0, true, 29.5f}, {1, 1, true, 31.5f},
+                          {0, -1, true, 26.5f}, {0, 0, true, 29.5f}, {0, 1, true, 31.5f},
+                          {-1, -1, false, 0},   {-1, 0, false, 0},   {-1, 1, false, 0}};
     for (const Case& c : cases) {
         std::vector<EdgePoint> p;
         ASSERT_TRUE(band(g, {10, 2, 28, 10, 0.0f, 1, 3, 20, c.polarity, c.mode, 0}, p));
@@ -202,10 +203,10 @@ TEST(ScanRadialEdges, RejectedArguments) {
     EXPECT_FALSE(radialBasic(narrow, a, p));
     EXPECT_FALSE(radialBasic(low, a, p));
     EXPECT_EQ(p[0].x, 1.0f);
-    EXPECT_FALSE(imaging::scanRadialEdges(nullptr, 60, 63, 20, 20, 10, 20, 0, -10, 10, true, 1, 20, 1,
-                                          3, p.data(), 0, 0));
-    EXPECT_FALSE(imaging::scanRadialEdges(g.data(), 60, 63, 20, 20, 10, 20, 0, -10, 10, true, 1, 20, 1,
-                                          3, nullptr, 0, 0));
+    EXPECT_FALSE(imaging::scanRadialEdges(nullptr, 60, 63, 20, 20, 10, 20, 0, -10, 10, true, 1, 20,
+                                          1, 3, p.data(), 0, 0));
+    EXPECT_FALSE(imaging::scanRadialEdges(g.data(), 60, 63, 20, 20, 10, 20, 0, -10, 10, true, 1, 20,
+                                          1, 3, nullptr, 0, 0));
 }
 
 TEST(ScanBandEdges, LinesSitAtTheirOffsetsAcrossTheBand) {

@@ -1,3 +1,5 @@
+#include "imaging/fit_residuals.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -5,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "imaging/fit_residuals.h"
 #include "imaging/fitting.h"
 
 namespace {
@@ -46,7 +47,8 @@ TEST(FitResiduals, TooFewValidPoints) {
         bool answered;
     };
     // Fewer than 5 valid points, or fewer than count / 3, give no answer.
-    const Case cases[] = {{4, 6, false}, {9, 21, false}, {10, 20, true}, {5, 0, true}, {5, 10, true}, {5, 13, false}};
+    const Case cases[] = {{4, 6, false}, {9, 21, false}, {10, 20, true},
+                          {5, 0, true},  {5, 10, true},  {5, 13, false}};
     for (const Case& c : cases) {
         std::vector<float> p = circlePoints(c.valid, 10, 20, 7);
         appendMissing(p, c.missing);
@@ -67,12 +69,14 @@ TEST(FitResiduals, MissingPointsAnywhereAreSkipped) {
     std::vector<float> mixed;
     for (int i = 0; i < 12; ++i) {
         if (i % 3 == 0) appendMissing(mixed, 2);
-        if (i == 5) mixed.insert(mixed.end(), {-FLT_MAX, 3.0f, 4.0f, -3e9f});  // one coordinate is enough
+        if (i == 5)
+            mixed.insert(mixed.end(), {-FLT_MAX, 3.0f, 4.0f, -3e9f});  // one coordinate is enough
         mixed.push_back(clean[2 * i]);
         mixed.push_back(clean[2 * i + 1]);
     }
     const int count = int(mixed.size() / 2);
-    EXPECT_EQ(imaging::circleFitResidual(mixed.data(), count, 2), imaging::circleFitResidual(clean.data(), 12, 2));
+    EXPECT_EQ(imaging::circleFitResidual(mixed.data(), count, 2),
+              imaging::circleFitResidual(clean.data(), 12, 2));
 }
 
 TEST(CircleFitResidual, PointsOnACircle) {
@@ -107,7 +111,8 @@ TEST(LineFitResidual, FrameDoesNotMatter) {
     std::mt19937 rng(3);
     std::normal_distribution<float> noise(0.0f, 0.4f);
     std::vector<float> p, swapped;
-    const float c = std::cos(60.0f * 3.14159265f / 180.0f), s = std::sin(60.0f * 3.14159265f / 180.0f);
+    const float c = std::cos(60.0f * 3.14159265f / 180.0f),
+                s = std::sin(60.0f * 3.14159265f / 180.0f);
     for (int i = 0; i < 30; ++i) {
         const float t = float(i) - 15.0f, d = noise(rng);
         const float x = 100.0f + t * c - d * s, y = 50.0f + t * s + d * c;

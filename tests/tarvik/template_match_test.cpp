@@ -1,3 +1,5 @@
+#include "imaging/template_match.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "imaging/template_match.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -26,17 +27,18 @@ float score(const Gray& img, const Gray& tpl, const Args& a, const uint8_t* mask
 }
 
 // The same score without the AVX2 kernels.
-float baselineScore(const Gray& img, const Gray& tpl, const Args& a, const uint8_t* mask = nullptr) {
+float baselineScore(const Gray& img, const Gray& tpl, const Args& a,
+                    const uint8_t* mask = nullptr) {
     return imaging::detail::matchTemplateScoreBaseline(
-        img.data(), img.width, img.stride, img.height, tpl.data(), tpl.width, tpl.stride, tpl.height,
-        a.centreX, a.centreY, a.step, mask, a.skipOutside, a.useMsd);
+        img.data(), img.width, img.stride, img.height, tpl.data(), tpl.width, tpl.stride,
+        tpl.height, a.centreX, a.centreY, a.step, mask, a.skipOutside, a.useMsd);
 }
 
 float rotatedScore(const Gray& img, const Gray& tpl, float cx, float cy, float angle, bool skip,
                    bool msd, int step = 1, const uint8_t* mask = nullptr) {
     return imaging::matchTemplateScoreRotated(img.data(), img.width, img.stride, img.height,
-                                              tpl.data(), tpl.width, tpl.stride, tpl.height, cx,
-                                              cy, step, mask, angle, skip, msd);
+                                              tpl.data(), tpl.width, tpl.stride, tpl.height, cx, cy,
+                                              step, mask, angle, skip, msd);
 }
 
 // The unrotated score as plainly written: both walks in sample order.
@@ -66,7 +68,8 @@ float referenceScore(const Gray& img, const Gray& tpl, const Args& a, const uint
     for (int j = 0; j < tpl.height; j += step) {
         const int y = y0 + j;
         if (y < 0 || y >= img.height) {
-            if (!a.skipOutside) ei += 65025.0 * rowOutside, sum += 255.0 * rowOutside, count += rowOutside;
+            if (!a.skipOutside)
+                ei += 65025.0 * rowOutside, sum += 255.0 * rowOutside, count += rowOutside;
             continue;
         }
         for (int i = 0; i < tpl.width; i += step) {
@@ -112,19 +115,23 @@ TEST(MatchTemplateScore, MatchesThePlainWalk) {
         Gray img = randomGray(w, w + int(rng() % 4), h, rng());
         const int tw = 5 + int(rng() % 60), th = 1 + int(rng() % 60);
         // A template that resembles the image near its placement, plus noise.
-        const int cx = int(rng() % unsigned(w + tw)) - tw / 2, cy = int(rng() % unsigned(h + th)) - th / 2;
+        const int cx = int(rng() % unsigned(w + tw)) - tw / 2,
+                  cy = int(rng() % unsigned(h + th)) - th / 2;
         Gray tpl(tw, tw + int(rng() % 3), th);
         for (int j = 0; j < th; ++j)
             for (int i = 0; i < tw; ++i) {
-                const int x = std::clamp(cx - tw / 2 + i, 0, w - 1), y = std::clamp(cy - th / 2 + j, 0, h - 1);
-                tpl.at(i, j) = uint8_t(std::clamp(int(img.at(x, y)) + int(rng() % 61) - 30, 0, 255));
+                const int x = std::clamp(cx - tw / 2 + i, 0, w - 1),
+                          y = std::clamp(cy - th / 2 + j, 0, h - 1);
+                tpl.at(i, j) =
+                    uint8_t(std::clamp(int(img.at(x, y)) + int(rng() % 61) - 30, 0, 255));
             }
         std::vector<uint8_t> mask(tpl.pixels.size());
         for (auto& m : mask) m = rng() % 4 == 0 ? 0 : 1;
         const Args a{cx, cy, steps[trial % 9], trial % 2 == 0, trial % 4 < 2};
         const uint8_t* m = trial % 3 == 0 ? mask.data() : nullptr;
         const float want = referenceScore(img, tpl, a, m);
-        ASSERT_EQ(score(img, tpl, a, m), want) << "trial " << trial << " step " << a.step << " msd " << a.useMsd;
+        ASSERT_EQ(score(img, tpl, a, m), want)
+            << "trial " << trial << " step " << a.step << " msd " << a.useMsd;
         ASSERT_EQ(baselineScore(img, tpl, a, m), want) << "trial " << trial;
     }
 }
@@ -138,7 +145,8 @@ TEST(MatchTemplateScore, LargeTemplatesMatchThePlainWalk) {
         for (bool skip : {false, true}) {
             const Args a{80, 80, 1, skip, msd};
             EXPECT_EQ(score(img, tpl, a), referenceScore(img, tpl, a, nullptr)) << msd << skip;
-            EXPECT_EQ(baselineScore(img, tpl, a), referenceScore(img, tpl, a, nullptr)) << msd << skip;
+            EXPECT_EQ(baselineScore(img, tpl, a), referenceScore(img, tpl, a, nullptr))
+                << msd << skip;
             const Args b{30, 150, 1, skip, msd};
             EXPECT_EQ(score(img, tpl, b), referenceScore(img, tpl, b, nullptr)) << msd << skip;
         }
@@ -177,9 +185,11 @@ TEST(MatchTemplateScore, WhollyOutsideScoresOne) {
         }
     // No template rows at all.
     EXPECT_EQ(imaging::matchTemplateScore(img.data(), 30, 30, 30, tpl.data(), 10, 10, 0, 10, 10, 1,
-                                          nullptr, false, true), 1.0f);
-    EXPECT_EQ(imaging::matchTemplateScoreRotated(img.data(), 30, 30, 30, tpl.data(), 10, 10, 0, 10, 10,
-                                                 1, nullptr, 0.0f, false, true), 1.0f);
+                                          nullptr, false, true),
+              1.0f);
+    EXPECT_EQ(imaging::matchTemplateScoreRotated(img.data(), 30, 30, 30, tpl.data(), 10, 10, 0, 10,
+                                                 10, 1, nullptr, 0.0f, false, true),
+              1.0f);
 }
 
 TEST(MatchTemplateScore, StepBelowOneActsAsOne) {
@@ -206,24 +216,29 @@ TEST(MatchTemplateScore, OutsideSamplesInSquaredDifference) {
     // Outside samples count whatever the mask holds.
     std::vector<uint8_t> mask(60, 1);
     for (int j = 0; j < 6; ++j) mask[size_t(j) * 10] = 0;
-    EXPECT_EQ(score(img, tpl, {2, 7, 1, false, true}, mask.data()), score(img, tpl, {2, 7, 1, false, true}));
+    EXPECT_EQ(score(img, tpl, {2, 7, 1, false, true}, mask.data()),
+              score(img, tpl, {2, 7, 1, false, true}));
 }
 
 TEST(MatchTemplateScore, InvalidBuffersScoreZero) {
     const Gray img = randomGray(30, 30, 30, 9), tpl = randomGray(10, 10, 10, 10);
     EXPECT_EQ(imaging::matchTemplateScore(nullptr, 30, 30, 30, tpl.data(), 10, 10, 10, 15, 15, 1,
-                                          nullptr, false, true), 0.0f);
+                                          nullptr, false, true),
+              0.0f);
     EXPECT_EQ(imaging::matchTemplateScore(img.data(), 30, 20, 30, tpl.data(), 10, 10, 10, 15, 15, 1,
-                                          nullptr, false, true), 0.0f);
-    EXPECT_EQ(imaging::matchTemplateScoreRotated(img.data(), 30, 30, 30, nullptr, 10, 10, 10, 15, 15,
-                                                 1, nullptr, 0, false, true), 0.0f);
+                                          nullptr, false, true),
+              0.0f);
+    EXPECT_EQ(imaging::matchTemplateScoreRotated(img.data(), 30, 30, 30, nullptr, 10, 10, 10, 15,
+                                                 15, 1, nullptr, 0, false, true),
+              0.0f);
 }
 
 TEST(MatchTemplateScoreRotated, IdenticalWindowScoresOne) {
     const Gray img = randomGray(40, 40, 40, 11);
     // Template 12 x 10 centred at (20, 15): sample (i, j) lies on pixel (14 + i, 10 + j).
     const Gray tpl = cut(img, 14, 10, 12, 10);
-    for (bool msd : {false, true}) EXPECT_EQ(rotatedScore(img, tpl, 20.0f, 15.0f, 0.0f, false, msd), 1.0f);
+    for (bool msd : {false, true})
+        EXPECT_EQ(rotatedScore(img, tpl, 20.0f, 15.0f, 0.0f, false, msd), 1.0f);
 }
 
 TEST(MatchTemplateScoreRotated, QuarterTurnFindsTheTurnedPattern) {
@@ -246,7 +261,8 @@ TEST(MatchTemplateScoreRotated, OutsideSamplesInSquaredDifference) {
     // is outside, and so is no other (the 2x2 cell of x = 6 is inside).
     const double k = 4, n = 32;
     const double x = 1.0 - k / (n + 1);
-    EXPECT_FLOAT_EQ(rotatedScore(img, tpl, 3.0f, 10.0f, 0.0f, false, true), float(x * x * x * x * x));
+    EXPECT_FLOAT_EQ(rotatedScore(img, tpl, 3.0f, 10.0f, 0.0f, false, true),
+                    float(x * x * x * x * x));
     EXPECT_EQ(rotatedScore(img, tpl, 3.0f, 10.0f, 0.0f, true, true), 1.0f);
 }
 
