@@ -20,6 +20,68 @@
 extern "C" {
 #endif
 
+/* ---- Records of the inspection and the suspected-flaw search -------------
+ * Plain arrays of 32-bit fields in the host's byte order, no padding. */
+
+/* One candidate handed to the inspection: the same point in the CAD
+ * reference and in the test image. */
+typedef struct CandidatePair {
+    float cadX;
+    float cadY;
+    float imgX;
+    float imgY;
+    float reserved; /* not interpreted; moves with the candidate */
+} CandidatePair;
+
+/* One flaw found by the inspection. */
+typedef struct FlawReport {
+    int32_t code;  /* flaw code, 1 to 99998 */
+    int32_t score; /* the flaw's score times 100, truncated */
+    int32_t cadX;
+    int32_t cadY;
+    int32_t imgX;
+    int32_t imgY;
+    int32_t extra; /* feature class of the candidate; 0 for drilled holes */
+} FlawReport;
+
+/* One entry of the drilled-hole list, in the list's own frame. */
+typedef struct HoleRecord {
+    int32_t kind;
+    int32_t x;
+    int32_t y;
+    int32_t r; /* radius in pixels */
+} HoleRecord;
+
+/* One suspected flaw of findSuspectedFlaws. */
+typedef struct SuspectRecord {
+    int32_t cadX;
+    int32_t cadY;
+    int32_t imgX;
+    int32_t imgY;
+    int32_t score;    /* best agreement found x 100, truncated; 0 = no matching edge */
+    int32_t reserved; /* always 0 */
+} SuspectRecord;
+
+/* Local correction of one tile of the inspected image, in pixels. */
+typedef struct TileOffset {
+    int32_t dx;
+    int32_t dy;
+} TileOffset;
+
+/* The corrections of a 5x5 division of the inspected image, row-major by
+ * tile row: tiles[k] is tile column k % 5 of tile row k / 5. */
+typedef struct TileOffsetGrid {
+    TileOffset tiles[25];
+} TileOffsetGrid;
+
+/* Registers a binary image of part of the board against the CAD reference
+ * and lists suspected flaws into `records` (capacity counted in int32, six per
+ * record); returns the number of records written. Changes img, cadMask and
+ * imgMask in place. tileOffsets may be null. */
+TARVIK_API int findSuspectedFlaws(const uint8_t* cad, uint8_t* cadMask, int cadWidth, int cadStride, int cadHeight, uint8_t* img, uint8_t* imgMask, int imgWidth, int imgStride, int imgHeight, int radius, int margin, float matchThreshold, int32_t* origin, float* score, int mergeDistance, int nearDistance, int vetoHalfSize, bool vetoOn151, SuspectRecord* records, int capacity, TileOffsetGrid* tileOffsets, bool exhaustive, int mode);
+
+/* ---- end of the records and the suspected-flaw search ---- */
+
 #ifdef __cplusplus
 }
 #endif
