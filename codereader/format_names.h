@@ -8,15 +8,14 @@
 
 namespace wenlo {
 
-inline constexpr int kFormatCount = 17;     // values 1..17
+inline constexpr int kFormatCount = 17;  // values 1..17
 inline constexpr int kAllFormatHints = 0x3FFFE;
-inline constexpr int kQrCodeHint = 0x1000;
 
 // Value 0 is "NONE"; the seventeen real names follow at values 1..17.
 inline constexpr std::array<std::string_view, kFormatCount + 1> formatNameTable = {
-    "NONE",    "AZTEC",  "CODABAR",  "CODE_39", "CODE_93", "CODE_128",     "DATA_MATRIX",
-    "EAN_8",   "EAN_13", "ITF",      "MAXICODE", "PDF_417", "QR_CODE",     "RSS_14",
-    "RSS_EXPANDED", "UPC_A", "UPC_E", "UPC_EAN_EXTENSION"};
+    "NONE",        "AZTEC",  "CODABAR",      "CODE_39", "CODE_93",  "CODE_128",
+    "DATA_MATRIX", "EAN_8",  "EAN_13",       "ITF",     "MAXICODE", "PDF_417",
+    "QR_CODE",     "RSS_14", "RSS_EXPANDED", "UPC_A",   "UPC_E",    "UPC_EAN_EXTENSION"};
 
 // OR of the hint bits of every table name that occurs in names as a
 // substring (case-sensitive; a name inside another counts too).

@@ -19,12 +19,12 @@ using ZXing::BarcodeFormat;
 // zxing's symbology for each value of formatNameTable; UPC_EAN_EXTENSION has
 // none of its own (add-on symbols are read with their EAN/UPC code).
 constexpr std::array<BarcodeFormat, kFormatCount + 1> kZxingFormats = {
-    BarcodeFormat::None,       BarcodeFormat::Aztec,      BarcodeFormat::Codabar,
-    BarcodeFormat::Code39,     BarcodeFormat::Code93,     BarcodeFormat::Code128,
-    BarcodeFormat::DataMatrix, BarcodeFormat::EAN8,       BarcodeFormat::EAN13,
-    BarcodeFormat::ITF,        BarcodeFormat::MaxiCode,   BarcodeFormat::PDF417,
-    BarcodeFormat::QRCode,     BarcodeFormat::DataBar,    BarcodeFormat::DataBarExpanded,
-    BarcodeFormat::UPCA,       BarcodeFormat::UPCE,       BarcodeFormat::None};
+    BarcodeFormat::None,       BarcodeFormat::Aztec,    BarcodeFormat::Codabar,
+    BarcodeFormat::Code39,     BarcodeFormat::Code93,   BarcodeFormat::Code128,
+    BarcodeFormat::DataMatrix, BarcodeFormat::EAN8,     BarcodeFormat::EAN13,
+    BarcodeFormat::ITF,        BarcodeFormat::MaxiCode, BarcodeFormat::PDF417,
+    BarcodeFormat::QRCode,     BarcodeFormat::DataBar,  BarcodeFormat::DataBarExpanded,
+    BarcodeFormat::UPCA,       BarcodeFormat::UPCE,     BarcodeFormat::None};
 
 ZXing::BarcodeFormats formatsForHints(int hints) {
     ZXing::BarcodeFormats formats;
@@ -92,8 +92,8 @@ DecodedCode toDecodedCode(const Found& found) {
     // bottom-left, top-left, top-right, bottom-right: for a QR code the first
     // three stand where its finder patterns are.
     for (int i : {3, 0, 1, 2})
-        code.points.push_back({static_cast<float>(found.corners[i].x),
-                               static_cast<float>(found.corners[i].y)});
+        code.points.push_back(
+            {static_cast<float>(found.corners[i].x), static_cast<float>(found.corners[i].y)});
     return code;
 }
 
@@ -129,8 +129,9 @@ bool decodeGrayCodes(const uint8_t* image, int width, int stride, int height, bo
         // mirror image reads straight.
         if (formats.testFlag(BarcodeFormat::QRCode) && !(single && !found.empty())) {
             zxHints.setFormats(BarcodeFormat::QRCode);
-            mirrored = read(ZXing::ImageView(image, height, width, ZXing::ImageFormat::Lum, 1, stride),
-                            zxHints, single);
+            mirrored =
+                read(ZXing::ImageView(image, height, width, ZXing::ImageFormat::Lum, 1, stride),
+                     zxHints, single);
             const size_t firstPassCount = found.size();
             for (const auto& r : mirrored) {
                 const Found candidate{&r, cornersOf(r, true)};

@@ -79,8 +79,8 @@ void scanImageForCodes(CodeMap& codes, const uint8_t* image, int width, int stri
     for (const auto& code : found) addCode(codes, code);
 }
 
-bool scanRegionWithRetries(const uint8_t* image, int width, int stride, int height,
-                           CodeCentre* out, const CodeDecoder& decode) {
+bool scanRegionWithRetries(const uint8_t* image, int width, int stride, int height, CodeCentre* out,
+                           const CodeDecoder& decode) {
     CodeMap codes;
     const size_t bytes = imaging::imageBytes(stride, height);
     std::unique_ptr<uint8_t[]> scratch;
@@ -132,9 +132,9 @@ int scanRegions(const uint8_t* image, int width, int stride, int height, const R
                                          decode);
         });
         if (!read) continue;
-        hits[n++] = CodeHit{static_cast<float>(roi.x) + centre.x, static_cast<float>(roi.y) + centre.y,
-                            static_cast<float>(centre.num1), static_cast<float>(centre.num2),
-                            static_cast<float>(centre.num3)};
+        hits[n++] = CodeHit{static_cast<float>(roi.x) + centre.x,
+                            static_cast<float>(roi.y) + centre.y, static_cast<float>(centre.num1),
+                            static_cast<float>(centre.num2), static_cast<float>(centre.num3)};
     }
     return n;
 }

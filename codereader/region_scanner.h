@@ -24,9 +24,9 @@ struct CodeCentre {
 using CodeMap = std::map<int32_t, CodeCentre>;
 
 // The decoder the scanner calls; decodeGrayCodes outside tests.
-using CodeDecoder = std::function<bool(const uint8_t* image, int width, int stride, int height,
-                                       bool single, bool tryHarder,
-                                       std::vector<DecodedCode>* out, int hints)>;
+using CodeDecoder =
+    std::function<bool(const uint8_t* image, int width, int stride, int height, bool single,
+                       bool tryHarder, std::vector<DecodedCode>* out, int hints)>;
 
 int32_t codeKey(int32_t num1, int32_t num2);
 
@@ -39,8 +39,8 @@ void scanImageForCodes(CodeMap& codes, const uint8_t* image, int width, int stri
 
 // Runs the ladder of tries on one region image; true when a code was read,
 // with out the one of smallest key. The image is not changed.
-bool scanRegionWithRetries(const uint8_t* image, int width, int stride, int height,
-                           CodeCentre* out, const CodeDecoder& decode = decodeGrayCodes);
+bool scanRegionWithRetries(const uint8_t* image, int width, int stride, int height, CodeCentre* out,
+                           const CodeDecoder& decode = decodeGrayCodes);
 
 // Scans each region of the gray image in order and writes one hit per region
 // in which a code was read, packed; returns the number of hits. Regions with

@@ -1,10 +1,10 @@
+#include "imaging/fitting.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <vector>
-
-#include "imaging/fitting.h"
 
 namespace {
 
@@ -59,10 +59,10 @@ TEST(FitCircle, ManyPointsOfAnArcFitTheirCircle) {
 
 TEST(FitCircle, CollinearOrCoincidentPointsGiveNoCircle) {
     const std::vector<std::vector<float>> cases = {
-        {0, 0, 1, 1, 2, 2, 3, 3},   // one diagonal line
-        {4, 1, 4, 5, 4, 9},         // vertical
-        {-2, 7, 3, 7, 8, 7},        // horizontal
-        {5, 5, 5, 5, 5, 5},         // one point three times
+        {0, 0, 1, 1, 2, 2, 3, 3},  // one diagonal line
+        {4, 1, 4, 5, 4, 9},        // vertical
+        {-2, 7, 3, 7, 8, 7},       // horizontal
+        {5, 5, 5, 5, 5, 5},        // one point three times
     };
     for (auto points : cases) {
         const std::vector<float> before = points;
@@ -80,13 +80,13 @@ TEST(FitLine, SlopesAndInterceptsOfTheDistinctPaths) {
         double k, b;
     };
     const Case cases[] = {
-        {{0, 0, 1, 2, 2, 4}, 2.0, 0.0},                        // steep: fitted on swapped axes
+        {{0, 0, 1, 2, 2, 4}, 2.0, 0.0},  // steep: fitted on swapped axes
         {{3, 0, 3, 1, 3, 2}, kVerticalSlope, 1.0 - kVerticalSlope * 3.0},  // vertical
-        {{5, 5, 5, 5, 5, 5}, kVerticalSlope, 0.0},             // coincident: no swap
-        {{5, 5}, 0.0, 0.0},                                    // one point
-        {{-1, 7, 0, 7, 4, 7}, 0.0, 7.0},                       // horizontal
-        {{0, 1, 2, 2, 4, 3}, 0.5, 1.0},                        // shallow: direct fit
-        {{0, 9, 1, 6, 2, 3}, -3.0, 9.0},                       // steep, falling
+        {{5, 5, 5, 5, 5, 5}, kVerticalSlope, 0.0},                         // coincident: no swap
+        {{5, 5}, 0.0, 0.0},                                                // one point
+        {{-1, 7, 0, 7, 4, 7}, 0.0, 7.0},                                   // horizontal
+        {{0, 1, 2, 2, 4, 3}, 0.5, 1.0},                                    // shallow: direct fit
+        {{0, 9, 1, 6, 2, 3}, -3.0, 9.0},                                   // steep, falling
     };
     for (const auto& c : cases) {
         std::vector<float> points = c.points;

@@ -1,8 +1,9 @@
+#include "codereader/binarize_range.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "codereader/binarize_range.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -15,9 +16,9 @@ TEST(BinarizeRange, ClosedRangeBecomesInside) {
         bool invert;
         uint8_t result;
     };
-    const Case cases[] = {{99, false, 0},   {100, false, 255}, {150, false, 255},
-                          {200, false, 255}, {201, false, 0},  {0, false, 0},
-                          {99, true, 255},   {100, true, 0},   {200, true, 0},  {255, true, 255}};
+    const Case cases[] = {{99, false, 0},  {100, false, 255}, {150, false, 255}, {200, false, 255},
+                          {201, false, 0}, {0, false, 0},     {99, true, 255},   {100, true, 0},
+                          {200, true, 0},  {255, true, 255}};
     for (const auto& c : cases) {
         uint8_t pixel = c.value;
         wenlo::binarizeRange(&pixel, 1, 1, 1, 100, 200, c.invert, nullptr);

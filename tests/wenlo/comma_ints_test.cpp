@@ -1,10 +1,10 @@
+#include "codereader/comma_ints.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
-
-#include "codereader/comma_ints.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
+#include "codereader/gray_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "codereader/format_names.h"
-#include "codereader/gray_decoder.h"
 #include "support/gray_image.h"
 #include "wenlo/fixtures/qr_fixture.h"
 
@@ -44,7 +45,8 @@ TEST(DecodeGrayCodes, ReadsEveryMaskPatternStraightAndMirroredExactlyOnce) {
         ASSERT_EQ(wenlo_fixtures::maskOf(qr), mask);
         for (bool mirror : {false, true}) {
             bool found = false;
-            const auto codes = decode(codeImage(mirror ? wenlo_fixtures::mirrored(qr) : qr), kQr, &found);
+            const auto codes =
+                decode(codeImage(mirror ? wenlo_fixtures::mirrored(qr) : qr), kQr, &found);
             SCOPED_TRACE(testing::Message() << "mask " << mask << (mirror ? " mirrored" : ""));
             EXPECT_TRUE(found);
             ASSERT_EQ(codes.size(), 1u);
@@ -52,7 +54,8 @@ TEST(DecodeGrayCodes, ReadsEveryMaskPatternStraightAndMirroredExactlyOnce) {
             EXPECT_EQ(codes[0].formatName, "QR_CODE");
             ASSERT_EQ(codes[0].points.size(), 4u);
             for (const auto& p : codes[0].points)
-                EXPECT_TRUE(near(p, 18, 18) || near(p, 102, 18) || near(p, 18, 102) || near(p, 102, 102))
+                EXPECT_TRUE(near(p, 18, 18) || near(p, 102, 18) || near(p, 18, 102) ||
+                            near(p, 102, 102))
                     << p.x << "," << p.y;
         }
     }
@@ -72,7 +75,8 @@ TEST(DecodeGrayCodes, PaddedRowsDecodeAsThePackedImage) {
     const auto qr = encodeQr("7,8,9");
     Gray padded = codeImage(qr, 133);
     for (int y = 0; y < padded.height; ++y)
-        for (int x = padded.width; x < padded.stride; ++x) padded.at(x, y) = static_cast<uint8_t>(x * 7 + y);
+        for (int x = padded.width; x < padded.stride; ++x)
+            padded.at(x, y) = static_cast<uint8_t>(x * 7 + y);
     const auto packed = decode(codeImage(qr));
     const auto fromPadded = decode(padded);
     ASSERT_EQ(packed.size(), 1u);
@@ -101,10 +105,9 @@ TEST(DecodeGrayCodes, HintsChooseTheSymbologies) {
         bool reads;
     };
     const Case cases[] = {
-        {0, true},         // every symbology
-        {0x3FFFE, true},
-        {0x1040, true},    // QR_CODE and DATA_MATRIX
-        {0x0040, false},   // DATA_MATRIX only
+        {0, true},                         // every symbology
+        {0x3FFFE, true},  {0x1040, true},  // QR_CODE and DATA_MATRIX
+        {0x0040, false},                   // DATA_MATRIX only
         {0x20000, false},  // UPC_EAN_EXTENSION has no symbology of its own to search
         {0x1, false},      // the NONE bit admits nothing
     };

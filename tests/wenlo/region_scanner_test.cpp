@@ -1,3 +1,5 @@
+#include "codereader/region_scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "codereader/region_scanner.h"
 #include "support/gray_image.h"
 #include "wenlo.h"
 #include "wenlo/fixtures/qr_fixture.h"
@@ -47,10 +48,27 @@ TEST(ScanPreciseWithROIs, ReadsTheCentreAndNumbersOfOneCode) {
         {"rotated", "21,4,9", -1, false, {140, 120, 4, 30}, {40, 20, 200, 200}, 21, 4, 9},
         {"mirrored, odd mask", "6,5,4", 3, true, {150, 110, 4}, {80, 40, 150, 150}, 6, 5, 4},
         {"mirrored, even mask", "6,5,4", 2, true, {150, 110, 4}, {80, 40, 150, 150}, 6, 5, 4},
-        {"low contrast", "3,14,15", -1, false, {150, 110, 4, 0, 140, 160}, {80, 40, 150, 150},
-         3, 14, 15, kFullSizeTolerance},
-        {"padded stride", "8,0,-2", -1, false, {150, 110, 4}, {80, 40, 150, 150}, 8, 0, -2,
-         kHalfSizeTolerance, 311},
+        {"low contrast",
+         "3,14,15",
+         -1,
+         false,
+         {150, 110, 4, 0, 140, 160},
+         {80, 40, 150, 150},
+         3,
+         14,
+         15,
+         kFullSizeTolerance},
+        {"padded stride",
+         "8,0,-2",
+         -1,
+         false,
+         {150, 110, 4},
+         {80, 40, 150, 150},
+         8,
+         0,
+         -2,
+         kHalfSizeTolerance,
+         311},
         {"over the left border", "1,2,3", -1, false, {60, 100, 4}, {-40, 20, 170, 170}, 1, 2, 3},
         {"over the bottom right", "1,2,3", -1, false, {240, 170, 4}, {170, 100, 150, 150}, 1, 2, 3},
     };
@@ -191,7 +209,7 @@ TEST(ScanRegionWithRetries, TriesHalfSizeThenFullSizeThenTheThresholdLadder) {
     LadderProbe probe;
     wenlo::CodeCentre out{};
     EXPECT_FALSE(wenlo::scanRegionWithRetries(region.data(), 256, 256, 2, &out, probe.decoder()));
-    const std::vector<std::string> all = {"half", "full", "128", "108", "148", "88", "168",
+    const std::vector<std::string> all = {"half", "full", "128", "108", "148", "88",  "168",
                                           "68",   "188",  "48",  "208", "28",  "228", "248"};
     EXPECT_EQ(kinds(probe.calls), all);
     EXPECT_FALSE(probe.calls[0].tryHarder);
@@ -209,7 +227,8 @@ TEST(ScanRegionWithRetries, StopsAtTheFirstTryThatReads) {
         LadderProbe probe;
         probe.succeedOn = succeedOn;
         wenlo::CodeCentre out{};
-        ASSERT_TRUE(wenlo::scanRegionWithRetries(region.data(), 256, 256, 2, &out, probe.decoder()));
+        ASSERT_TRUE(
+            wenlo::scanRegionWithRetries(region.data(), 256, 256, 2, &out, probe.decoder()));
         EXPECT_EQ(kinds(probe.calls), expected);
         EXPECT_EQ(out.num1, 1);
         EXPECT_EQ(out.num2, 2);
@@ -234,13 +253,14 @@ TEST(ScanImageForCodes, KeysTextsAndPoints) {
     const std::vector<wenlo::CodePoint> square = {{0, 10}, {0, 0}, {10, 0}, {10, 10}};
     const uint8_t pixels[4] = {};
     wenlo::CodeMap codes;
-    wenlo::scanImageForCodes(codes, pixels, 2, 2, 2, false,
-                             returning({{"5,1,7", "QR_CODE", square},
-                                        {"5,1,8", "QR_CODE", square},        // same key: replaces
-                                        {"6,1,1", "QR_CODE", {{0, 0}, {5, 0}}},  // two points
-                                        {"9", "QR_CODE", square},            // one integer
-                                        {"4,4,4", "QR_CODE", {{0, 0}, {5, 0}, {10, 0}}},  // collinear
-                                        {"3000000,5,2", "QR_CODE", square}}));
+    wenlo::scanImageForCodes(
+        codes, pixels, 2, 2, 2, false,
+        returning({{"5,1,7", "QR_CODE", square},
+                   {"5,1,8", "QR_CODE", square},                     // same key: replaces
+                   {"6,1,1", "QR_CODE", {{0, 0}, {5, 0}}},           // two points
+                   {"9", "QR_CODE", square},                         // one integer
+                   {"4,4,4", "QR_CODE", {{0, 0}, {5, 0}, {10, 0}}},  // collinear
+                   {"3000000,5,2", "QR_CODE", square}}));
     ASSERT_EQ(codes.size(), 2u);
     const int32_t wrapped = static_cast<int32_t>(3000000u * 1000u + 5u);
     EXPECT_EQ(wrapped, -1294967291);
