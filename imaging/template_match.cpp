@@ -37,6 +37,9 @@ namespace {
 constexpr double kFltEpsilon = 1.1920928955078125e-07;
 constexpr double kFullRangeSquared = 65025.0;
 constexpr double kFullRange = 255.0;
+// Samples packed for the vector kernels at most (larger placements, which no
+// caller makes, take the plain kernels).
+constexpr int64_t kMaxPackedBytes = int64_t(1) << 24;
 // Terms a correlation sum may take while it stays exact in any order.
 constexpr int64_t kExactCorrelationTerms = (int64_t(1) << 30) / 65025;
 
@@ -173,7 +176,7 @@ Sums blockSumsBaseline(const SampleBlock& b) {
     for (int64_t r = 0; r < b.rows; ++r)
         for (int64_t k = 0; k < b.n; ++k) {
             const int64_t at = k * b.step;
-            addSample<Masked>(b.imgRow(r) + at, b.tplRow(r) + at, b.maskRow(r) + at, s);
+            addSample<Masked>(b.imgRow(r) + at, b.tplRow(r) + at, Masked ? b.maskRow(r) + at : nullptr, s);
         }
     return s;
 }
@@ -184,8 +187,8 @@ TermSums blockTermsBaseline(const SampleBlock& b, float meanImg, float meanTpl) 
     for (int64_t r = 0; r < b.rows; ++r)
         for (int64_t k = 0; k < b.n; ++k) {
             const int64_t at = k * b.step;
-            addTerm<Masked, Msd>(b.imgRow(r) + at, b.tplRow(r) + at, b.maskRow(r) + at, meanImg,
-                                 meanTpl, t);
+            addTerm<Masked, Msd>(b.imgRow(r) + at, b.tplRow(r) + at, Masked ? b.maskRow(r) + at : nullptr,
+                                 meanImg, meanTpl, t);
         }
     return t;
 }
@@ -386,14 +389,14 @@ struct BlockKernels {
 
     Sums sums() const {
 #if defined(__x86_64__)
-        if (avx2) return blockSumsAvx2<Masked>(block);
+        if (avx2 && block.step == 1) return blockSumsAvx2<Masked>(block);
 #endif
         return blockSumsBaseline<Masked>(block);
     }
     template <bool Msd>
     TermSums terms(float meanImg, float meanTpl) const {
 #if defined(__x86_64__)
-        if (avx2) return blockTermsAvx2<Masked, Msd>(block, meanImg, meanTpl);
+        if (avx2 && block.step == 1) return blockTermsAvx2<Masked, Msd>(block, meanImg, meanTpl);
 #endif
         return blockTermsBaseline<Masked, Msd>(block, meanImg, meanTpl);
     }
@@ -443,8 +446,8 @@ float laneScore(const Placement& p, const InsideBlock& in, int64_t sampleCols, i
 
 #if defined(__x86_64__)
     std::unique_ptr<uint8_t[]> packed;
-    if (avx2 && p.step > 1) {
-        const int64_t planes = p.mask ? 3 : 2;
+    const int64_t planes = p.mask ? 3 : 2;
+    if (avx2 && p.step > 1 && planes * rows * n <= kMaxPackedBytes) {
         packed.reset(new uint8_t[size_t(planes * rows * n)]);
         uint8_t* out[3] = {packed.get(), packed.get() + rows * n, packed.get() + 2 * rows * n};
         auto pack = [&](auto step) {
