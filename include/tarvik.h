@@ -82,6 +82,15 @@ TARVIK_API int findSuspectedFlaws(const uint8_t* cad, uint8_t* cadMask, int cadW
 
 /* ---- end of the records and the suspected-flaw search ---- */
 
+/* ---- CAD pad correction ---- */
+
+/* Repairs the pad areas of a CAD reference image (stride x height bytes of
+ * feature codes) in place: line pixels (170) that run into a pad take the
+ * pad's code. Sides of 1 to 32,767 pixels, stride at least width. */
+TARVIK_API void correctCAD(uint8_t* cad, int width, int stride, int height);
+
+/* ---- end of the CAD pad correction ---- */
+
 #ifdef __cplusplus
 }
 #endif
