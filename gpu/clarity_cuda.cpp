@@ -2,6 +2,7 @@
 
 #include "../imaging/numeric.h"
 #include "device_launchers.h"
+#include "device_slots.h"
 #include "kernels/clarity_count.cuh"
 #include "kernels/clean_gray.cuh"
 #include "kernels/kernel_thread.h"
@@ -13,10 +14,6 @@ namespace gpu {
 namespace {
 
 enum Buffer { kSource, kDownscaled, kCleaned, kSum, kBufferCount };
-
-void freeSlots(CudaEnv& env, const int (&slots)[kBufferCount]) {
-    for (int slot : slots) env.freeDevice(slot);
-}
 
 }  // namespace
 
@@ -32,52 +29,34 @@ float countClarityCuda(CudaEnv& env, const uint8_t* img, int width, int height, 
     const size_t workBytes = imaging::imageBytes(work.width, work.height);
     const size_t bytes[kBufferCount] = {sourceBytes, workBytes, workBytes,
                                         sizeof(unsigned long long)};
-    int slots[kBufferCount] = {-1, -1, -1, -1};
-    for (int i = 0; i < kBufferCount; ++i) {
-        slots[i] = env.allocDevice(bytes[i]);
-        if (slots[i] < 0) {
-            freeSlots(env, slots);
-            return 0.0f;
-        }
-    }
-    auto* source = static_cast<uint8_t*>(env.devicePtr(slots[kSource]));
-    auto* downscaled = static_cast<uint8_t*>(env.devicePtr(slots[kDownscaled]));
-    auto* cleaned = static_cast<uint8_t*>(env.devicePtr(slots[kCleaned]));
-    auto* sum = static_cast<unsigned long long*>(env.devicePtr(slots[kSum]));
+    const DeviceSlots<kBufferCount> slots(env, bytes);
+    if (!slots.complete()) return 0.0f;
+    auto* source = slots.get<uint8_t>(kSource);
+    auto* downscaled = slots.get<uint8_t>(kDownscaled);
+    auto* cleaned = slots.get<uint8_t>(kCleaned);
+    auto* sum = slots.get<unsigned long long>(kSum);
 
     CudaSeam& seam = env.seam();
     seam.copyToDevice(source, img, sourceBytes);
 
-    KernelLaunch launch;
-    launch.grid = layout.grid;
-    launch.block = layout.block;
-
     const Qel::ZoomGrayArgs zoom{source,     width,      width,      height,
                                  downscaled, work.width, work.height};
-    launch.runThreadOnHost = &runPixelThreadOnHost<Qel::ZoomGrayArgs, &Qel::zoomGrayPixel>;
-    launch.launchOnDevice = TARVIK_DEVICE_LAUNCHER(launchZoomGrayBlock);
-    launch.args = &zoom;
-    seam.launch(launch);
+    seam.launch(pixelKernelLaunch<Qel::ZoomGrayArgs, &Qel::zoomGrayPixel>(
+        layout, TARVIK_DEVICE_LAUNCHER(launchZoomGrayBlock), zoom));
     seam.deviceSynchronize();
 
     const Qel::CleanGrayArgs clean{downscaled, cleaned,  work.width,
                                    work.height, radius, threshold};
-    launch.runThreadOnHost = &runPixelThreadOnHost<Qel::CleanGrayArgs, &Qel::cleanGrayPixel>;
-    launch.launchOnDevice = TARVIK_DEVICE_LAUNCHER(launchCleanGrayBlock);
-    launch.args = &clean;
-    seam.launch(launch);
+    seam.launch(pixelKernelLaunch<Qel::CleanGrayArgs, &Qel::cleanGrayPixel>(
+        layout, TARVIK_DEVICE_LAUNCHER(launchCleanGrayBlock), clean));
 
     seam.memset(sum, 0, sizeof(unsigned long long));
     const Qel::ClarityCountArgs count{cleaned, sum, work.width, work.height};
-    launch.runThreadOnHost =
-        &runPixelThreadOnHost<Qel::ClarityCountArgs, &Qel::countClarityPixel>;
-    launch.launchOnDevice = TARVIK_DEVICE_LAUNCHER(launchCountClarityBlock);
-    launch.args = &count;
-    seam.launch(launch);
+    seam.launch(pixelKernelLaunch<Qel::ClarityCountArgs, &Qel::countClarityPixel>(
+        layout, TARVIK_DEVICE_LAUNCHER(launchCountClarityBlock), count));
 
     unsigned long long total = 0;
     seam.copyToHost(&total, sum, sizeof total);
-    freeSlots(env, slots);
     return Qel::clarityMean(static_cast<double>(total), work.width, work.height);
 }
 

@@ -5,6 +5,7 @@
 
 #include "../imaging/numeric.h"
 #include "device_launchers.h"
+#include "device_slots.h"
 #include "kernels/kernel_thread.h"
 #include "kernels/skew_vertical_dib.cuh"
 #include "launch_layout.h"
@@ -66,15 +67,10 @@ void skewVerticalDIBCuda(CudaEnv& env, const uint8_t* src, int width, int srcStr
 
     const size_t srcBytes = imaging::imageBytes(srcStride, band.rows);
     const size_t dstBytes = imaging::imageBytes(dstStride, outRows);
-    const int srcSlot = env.allocDevice(srcBytes);
-    const int dstSlot = srcSlot < 0 ? -1 : env.allocDevice(dstBytes);
-    if (srcSlot < 0 || dstSlot < 0) {
-        env.freeDevice(srcSlot);
-        env.freeDevice(dstSlot);
-        return;
-    }
-    auto* deviceSrc = static_cast<uint8_t*>(env.devicePtr(srcSlot));
-    auto* deviceDst = static_cast<uint8_t*>(env.devicePtr(dstSlot));
+    const DeviceSlots<2> slots(env, {srcBytes, dstBytes});
+    if (!slots.complete()) return;
+    auto* deviceSrc = slots.get<uint8_t>(0);
+    auto* deviceDst = slots.get<uint8_t>(1);
     uint8_t* dstBand = dst + imaging::pixelOffset(0, dstY, dstStride);
 
     CudaSeam& seam = env.seam();
@@ -83,18 +79,9 @@ void skewVerticalDIBCuda(CudaEnv& env, const uint8_t* src, int width, int srcStr
     seam.copyToDevice(deviceDst, dstBand, dstBytes);
     const Qel::SkewVerticalDIBArgs args{deviceSrc, width,     srcStride, band.rows, band.offset,
                                         deviceDst, dstWidth,  dstStride, outRows,   slope};
-    KernelLaunch launch;
-    launch.grid = layout.grid;
-    launch.block = layout.block;
-    launch.runThreadOnHost =
-        &runPixelThreadOnHost<Qel::SkewVerticalDIBArgs, &Qel::skewVerticalDIBPixel>;
-    launch.launchOnDevice = TARVIK_DEVICE_LAUNCHER(launchSkewVerticalBlockDIB);
-    launch.args = &args;
-    seam.launch(launch);
+    seam.launch(pixelKernelLaunch<Qel::SkewVerticalDIBArgs, &Qel::skewVerticalDIBPixel>(
+        layout, TARVIK_DEVICE_LAUNCHER(launchSkewVerticalBlockDIB), args));
     seam.copyToHost(dstBand, deviceDst, dstBytes);
-
-    env.freeDevice(srcSlot);
-    env.freeDevice(dstSlot);
 }
 
 void skewVerticalDIBCuda(const uint8_t* src, int width, int srcStride, int srcHeight, int srcY,
