@@ -88,6 +88,19 @@ TARVIK_API int findSuspectedFlaws(const uint8_t* cad, uint8_t* cadMask, int cadW
  * above 32,767 pixels, or a stride below the width, leave it unchanged. */
 TARVIK_API void correctInvalidLines(uint8_t* cad, int width, int stride, int height);
 
+/* ---- Inspection ---- */
+/* Classifies candidate flaws against the CAD reference and writes one
+ * FlawReport per flaw into `reports` (capacity counted in int32, seven per
+ * report); returns the number written. Corrects cad in place first, and
+ * reorders and shortens the candidate array by removing the candidates near
+ * each report (suppressRadius > 0). Then checks the drilled holes when
+ * checkHoles is non-zero. params holds paramCount floats (up to 35 read),
+ * limits five int32, holeOrigin two; null limits or holeOrigin read as zeros.
+ * tileOffsets and widthTable may be null. `reserved` and `reservedValue` are
+ * not read. */
+TARVIK_API int inspect(uint8_t* cad, const void* reserved, int cadWidth, int cadStride, int cadHeight, const uint8_t* img, int imgWidth, int imgStride, int imgHeight, int originX, int originY, const float* params, int paramCount, CandidatePair* candidates, int candidateCount, int suppressRadius, int32_t reservedValue, FlawReport* reports, int reportCapacity, const TileOffsetGrid* tileOffsets, bool near151Checks, const float* widthTable, int widthTableCount, const int32_t* holeOrigin, const HoleRecord* holes, int holeCount, int checkHoles, const int32_t* limits);
+/* ---- end of the inspection ---- */
+
 #ifdef __cplusplus
 }
 #endif
