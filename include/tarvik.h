@@ -101,6 +101,15 @@ TARVIK_API void correctInvalidLines(uint8_t* cad, int width, int stride, int hei
 TARVIK_API int inspect(uint8_t* cad, const void* reserved, int cadWidth, int cadStride, int cadHeight, const uint8_t* img, int imgWidth, int imgStride, int imgHeight, int originX, int originY, const float* params, int paramCount, CandidatePair* candidates, int candidateCount, int suppressRadius, int32_t reservedValue, FlawReport* reports, int reportCapacity, const TileOffsetGrid* tileOffsets, bool near151Checks, const float* widthTable, int widthTableCount, const int32_t* holeOrigin, const HoleRecord* holes, int holeCount, int checkHoles, const int32_t* limits);
 /* ---- end of the inspection ---- */
 
+/* ---- CAD pad correction ---- */
+
+/* Repairs the pad areas of a CAD reference image (stride x height bytes of
+ * feature codes) in place: line pixels (170) that run into a pad take the
+ * pad's code. Sides of 1 to 32,767 pixels, stride at least width. */
+TARVIK_API void correctCAD(uint8_t* cad, int width, int stride, int height);
+
+/* ---- end of the CAD pad correction ---- */
+
 #ifdef __cplusplus
 }
 #endif
