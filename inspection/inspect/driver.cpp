@@ -80,6 +80,7 @@ int runInspect(const InspectCall& call, const CandidateCascade& cascade) {
 
     // Every later step, and the host, sees the corrected codes.
     ::correctInvalidLines(host.cad, host.cadWidth, host.cadStride, host.cadHeight);
+    ::correctCAD(host.cad, host.cadWidth, host.cadStride, host.cadHeight);
 
     const InspectWorkMemory memory;
     const InspectContext context{host, settings, memory};

@@ -18,7 +18,7 @@ using scene::Rect;
 using scene::SceneBuilder;
 using testing_support::Gray;
 
-constexpr uint8_t kLine = 170, kNetwork = 255, kHole = 154;
+constexpr uint8_t kLine = 170, kNetwork = 255, kHole = 154, kPad = 160;
 
 // A plus-shaped line network, which the line correction recodes to 255.
 void drawLineNetwork(SceneBuilder& b, double cx, double cy) {
@@ -136,7 +136,10 @@ TEST(InspectExport, WithoutCandidatesTheCorrectionsAndTheHoleCheckStillRun) {
     for (int candidateCount : {0, -3}) {
         SCOPED_TRACE(candidateCount);
         SceneBuilder b(400, 400);
+        b.rectPad({300, 185, 340, 215});  // the network's right arm ends in it
+        b.rectPad({100, 280, 140, 320});
         drawLineNetwork(b, 200, 200);
+        b.line({60, 300}, {120, 300}, 6);  // a plain line into the second pad
         b.drilledHole({40, 40}, 3);
         InspectArgs args;
         args.checkHoles = true;
@@ -151,7 +154,9 @@ TEST(InspectExport, WithoutCandidatesTheCorrectionsAndTheHoleCheckStillRun) {
                                     run.holes.data(), 1, 1, run.args.limits);
         EXPECT_EQ(count, 1);
         EXPECT_EQ(run.cad.at(200, 200), kNetwork) << "the host gets its CAD image back corrected";
-        EXPECT_EQ(run.cad.at(320, 200), kNetwork);
+        EXPECT_EQ(run.cad.at(310, 200), kNetwork) << "recoded before the pads take their lines";
+        EXPECT_EQ(run.cad.at(110, 300), kPad) << "the pad correction ran";
+        EXPECT_EQ(run.cad.at(80, 300), kLine);
     }
 }
 
