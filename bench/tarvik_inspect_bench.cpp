@@ -61,7 +61,10 @@ Board makeBoard() {
     }
     for (int i = 0; i < 60; ++i) {
         const scene::Pt& p = onFeatures[size_t(uniform(0, int(onFeatures.size()) - 1))];
-        if (i % 2) b.nick(p, uniform(2, 5)); else b.extraBlob({p.x + 6, p.y}, uniform(2, 5));
+        if (i % 2)
+            b.nick(p, uniform(2, 5));
+        else
+            b.extraBlob({p.x + 6, p.y}, uniform(2, 5));
     }
     b.shift(3, -2);
 
@@ -133,10 +136,11 @@ void inspectExport(benchmark::State& state, int candidateCount) {
         state.PauseTiming();
         cad.pixels = b.cad.pixels;
         state.ResumeTiming();
-        const int n = ::inspect(cad.data(), nullptr, kSide, kSide, kSide, b.img.data(), kSide, kSide,
-                                kSide, 0, 0, b.params.data(), int(b.params.size()), candidates.data(),
-                                candidateCount, 0, 0, reports.data(), int(reports.size()) * 7,
-                                nullptr, true, nullptr, 0, nullptr, nullptr, 0, 0, nullptr);
+        const int n =
+            ::inspect(cad.data(), nullptr, kSide, kSide, kSide, b.img.data(), kSide, kSide, kSide,
+                      0, 0, b.params.data(), int(b.params.size()), candidates.data(),
+                      candidateCount, 0, 0, reports.data(), int(reports.size()) * 7, nullptr, true,
+                      nullptr, 0, nullptr, nullptr, 0, 0, nullptr);
         benchmark::DoNotOptimize(n);
     }
     state.SetItemsProcessed(state.iterations() * candidateCount);

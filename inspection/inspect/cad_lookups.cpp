@@ -44,14 +44,24 @@ int cadClassAt(const uint8_t* cad, int width, int stride, int height, int x, int
         for (int64_t row = s.y0; row <= s.y1; ++row) {
             for (int64_t col = s.x0; col <= s.x1; ++col) {
                 switch (at(cad, stride, col, row)) {
-                    case kCadSpecialZone: return kClassSpecialZone;
+                    case kCadSpecialZone:
+                        return kClassSpecialZone;
                     case kCadEmpty:
                     case kCadBackground:
-                    case kCadBackgroundNearPads: break;
-                    case kCadRectangularPad: cls = kClassRectangularPad; break;
-                    case kCadLine: cls = kClassLine; break;
-                    case kCadCircularPad: cls = kClassCircularPad; break;
-                    default: cls = kClassOther; break;
+                    case kCadBackgroundNearPads:
+                        break;
+                    case kCadRectangularPad:
+                        cls = kClassRectangularPad;
+                        break;
+                    case kCadLine:
+                        cls = kClassLine;
+                        break;
+                    case kCadCircularPad:
+                        cls = kClassCircularPad;
+                        break;
+                    default:
+                        cls = kClassOther;
+                        break;
                 }
             }
         }

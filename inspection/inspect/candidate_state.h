@@ -16,7 +16,7 @@ struct CandidateState {
     bool near151 = false;         // a CAD 151 within the 21x21 square at the aligned CAD point
     float score = 0.0f;           // score of the code to report
     int32_t reportDx = 0, reportDy = 0;  // added to the points in the report
-    bool recentred = false;       // re-centred once already
+    bool recentred = false;              // re-centred once already
 
     // The CAD point under the image window's centre is (cadX + ox, cadY + oy):
     // the CAD window moves onto the image when the centre holds material,

@@ -79,8 +79,8 @@ void prepareCandidateWindows(const InspectContext& context, CandidateState& cand
 
     candidate.featureClass = cadClassAt(call.cad, call.cadWidth, call.cadStride, call.cadHeight,
                                         candidate.cadX, candidate.cadY, true);
-    candidate.near151 = call.near151Checks &&
-                        cad151Near(call, candidate.cadX + candidate.ox(), candidate.cadY + candidate.oy());
+    candidate.near151 = call.near151Checks && cad151Near(call, candidate.cadX + candidate.ox(),
+                                                         candidate.cadY + candidate.oy());
 }
 
 }  // namespace tarvik

@@ -11,7 +11,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kHoleKindRing = 12;   // looked for by the ring-hole check instead
+constexpr int kHoleKindRing = 12;  // looked for by the ring-hole check instead
 constexpr int kHoleKindSkipped = 11;
 constexpr int64_t kLargestSide = 120;
 

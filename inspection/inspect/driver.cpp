@@ -104,10 +104,9 @@ int runInspect(const InspectCall& call, const CandidateCascade& cascade) {
                 isReportedFlawCode(outcome.code)) {
                 reports.append(reportOf(outcome.code, candidate));
                 if (host.suppressRadius > 0)
-                    n = suppressNearbyCandidates(host.candidates, i + 1, n,
-                                                 candidate.imgX + candidate.reportDx,
-                                                 candidate.imgY + candidate.reportDy,
-                                                 host.suppressRadius);
+                    n = suppressNearbyCandidates(
+                        host.candidates, i + 1, n, candidate.imgX + candidate.reportDx,
+                        candidate.imgY + candidate.reportDy, host.suppressRadius);
             }
             break;
         }

@@ -13,12 +13,12 @@ struct InspectCall {
     int cadWidth = 0, cadStride = 0, cadHeight = 0;
     const uint8_t* img = nullptr;  // test image: 0 no material, anything else material
     int imgWidth = 0, imgStride = 0, imgHeight = 0;
-    int originX = 0, originY = 0;  // CAD position of the test image's top-left pixel
+    int originX = 0, originY = 0;   // CAD position of the test image's top-left pixel
     const float* params = nullptr;  // InspectParams
     int paramCount = 0;
     CandidatePair* candidates = nullptr;  // reordered and shortened in place
     int candidateCount = 0;
-    int suppressRadius = 0;        // 0 or less: no suppression
+    int suppressRadius = 0;         // 0 or less: no suppression
     FlawReport* reports = nullptr;  // out
     int reportCapacity = 0;         // room in reports, counted in int32 (7 per report)
     const TileOffsetGrid* tileOffsets = nullptr;  // optional

@@ -7,13 +7,12 @@ extern "C" TARVIK_API int inspect(uint8_t* cad, const void* /*reserved*/, int ca
                                   int cadStride, int cadHeight, const uint8_t* img, int imgWidth,
                                   int imgStride, int imgHeight, int originX, int originY,
                                   const float* params, int paramCount, CandidatePair* candidates,
-                                  int candidateCount, int suppressRadius,
-                                  int32_t /*reservedValue*/, FlawReport* reports,
-                                  int reportCapacity, const TileOffsetGrid* tileOffsets,
-                                  bool near151Checks, const float* widthTable,
-                                  int widthTableCount, const int32_t* holeOrigin,
-                                  const HoleRecord* holes, int holeCount, int checkHoles,
-                                  const int32_t* limits) {
+                                  int candidateCount, int suppressRadius, int32_t /*reservedValue*/,
+                                  FlawReport* reports, int reportCapacity,
+                                  const TileOffsetGrid* tileOffsets, bool near151Checks,
+                                  const float* widthTable, int widthTableCount,
+                                  const int32_t* holeOrigin, const HoleRecord* holes, int holeCount,
+                                  int checkHoles, const int32_t* limits) {
     return imaging::guardedCall(0, [&] {
         tarvik::InspectCall call;
         call.cad = cad;

@@ -11,7 +11,6 @@ namespace tarvik {
 // receives the last candidate, which is examined next; the order of the rest
 // changes accordingly. Returns the new count. A difference that no int32
 // holds (NaN, huge) keeps its candidate.
-int suppressNearbyCandidates(CandidatePair* candidates, int first, int n, int x, int y,
-                             int radius);
+int suppressNearbyCandidates(CandidatePair* candidates, int first, int n, int x, int y, int radius);
 
 }  // namespace tarvik

@@ -33,7 +33,8 @@ void erodeOnePixel(uint8_t* image, int width, int stride, int height) {
         const uint8_t* below = row + stride;
         for (int x = 1; x < width - 1; ++x) {
             if (row[x] == 0) continue;
-            if (below[x] == 0 || row[x - 1] == 0 || row[x + 1] == 0 || above[x] == 0) row[x] = kMark;
+            if (below[x] == 0 || row[x - 1] == 0 || row[x + 1] == 0 || above[x] == 0)
+                row[x] = kMark;
         }
     }
     const size_t bytes = imaging::imageBytes(stride, height);

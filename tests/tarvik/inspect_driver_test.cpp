@@ -167,7 +167,8 @@ TEST(InspectDriver, EmptyCadWindowLeavesTheOffsetAtZero) {
     ASSERT_EQ(probe.visits.size(), 1u);
     EXPECT_EQ(probe.visits[0].state.dx, 0);
     EXPECT_EQ(probe.visits[0].state.dy, 0);
-    EXPECT_EQ(probe.visits[0].state.featureClass, tarvik::kClassUnknown) << "-1 reaches the cascade";
+    EXPECT_EQ(probe.visits[0].state.featureClass, tarvik::kClassUnknown)
+        << "-1 reaches the cascade";
 }
 
 TEST(InspectDriver, BorderTestOnTheImagePointOnly) {
@@ -311,7 +312,8 @@ TEST(InspectDriver, ReportCapacityEndsTheLoopAndTheHoleCheck) {
             for (int x = 25; x <= 35; ++x) run.img.at(x, y) = run.img.at(x + 230, y) = 255;
         ASSERT_EQ(runWith(run, reportEvery(7)), c.candidateReports + c.holeReports);
         for (int k = 0; k < c.candidateReports; ++k) EXPECT_EQ(run.reports[k].code, 7);
-        for (int k = 0; k < c.holeReports; ++k) EXPECT_EQ(run.reports[c.candidateReports + k].code, 12);
+        for (int k = 0; k < c.holeReports; ++k)
+            EXPECT_EQ(run.reports[c.candidateReports + k].code, 12);
         EXPECT_EQ(run.reports[c.candidateReports + c.holeReports].code, -7) << "guard band";
     }
 }

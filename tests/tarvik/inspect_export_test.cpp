@@ -28,14 +28,14 @@ void drawLineNetwork(SceneBuilder& b, double cx, double cy) {
 
 struct HoleCase {
     const char* name;
-    int cadSide, imgWidth, imgHeight;
-    int originX, originY;
-    int32_t holeOriginX, holeOriginY;
     HoleRecord hole;
     int ix, iy;  // where the hole's window lies in the test image
-    int zeros;   // of the window's 154 pixels, how many face 0 in the test image
     bool reported;
-    TileOffsetGrid grid;  // used when any tile is non-zero
+    int zeros = 0;  // of the window's 154 pixels, how many face 0 in the test image
+    int cadSide = 200, imgWidth = 200, imgHeight = 200;
+    int originX = 0, originY = 0;
+    int32_t holeOriginX = 0, holeOriginY = 0;
+    const TileOffsetGrid* grid = nullptr;
 };
 
 TileOffsetGrid grid(TileOffset fill, std::initializer_list<std::pair<int, TileOffset>> tiles) {
@@ -47,28 +47,47 @@ TileOffsetGrid grid(TileOffset fill, std::initializer_list<std::pair<int, TileOf
 
 TEST(InspectDrilledHoles, HoleTable) {
     const int32_t big = std::numeric_limits<int32_t>::max();
-    const TileOffsetGrid none{};
+    const TileOffsetGrid hisTile = grid({50, 50}, {{12, {3, -4}}});
+    const TileOffsetGrid column4 = grid({50, 50}, {{14, {1, 0}}});
+    const TileOffsetGrid tile0 = grid({-50, -50}, {{0, {2, 0}}});
     const HoleCase cases[] = {
-        {"9 pixels of 154, 2 facing 0: 2 < 9 / 4 fails", 200, 200, 200, 0, 0, 0, 0, {0, 100, 100, 1}, 99, 99, 2, false, none},
-        {"9 pixels of 154, 1 facing 0: missing", 200, 200, 200, 0, 0, 0, 0, {0, 100, 100, 1}, 99, 99, 1, true, none},
-        {"kind 11 is skipped", 200, 200, 200, 0, 0, 0, 0, {11, 100, 100, 1}, 99, 99, 0, false, none},
-        {"kind 12 is skipped", 200, 200, 200, 0, 0, 0, 0, {12, 100, 100, 1}, 99, 99, 0, false, none},
-        {"kind 3 is checked", 200, 200, 200, 0, 0, 0, 0, {3, 100, 100, 1}, 99, 99, 0, true, none},
-        {"the hole origin", 200, 200, 200, 0, 0, 30, -20, {0, 130, 80, 1}, 99, 99, 0, true, none},
-        {"the image origin", 200, 200, 200, 20, 10, 0, 0, {0, 100, 100, 1}, 79, 89, 0, true, none},
-        {"corner left of the CAD", 200, 200, 200, 0, 0, 0, 0, {0, 0, 50, 1}, 0, 0, 0, false, none},
-        {"window ending on the image's last column", 200, 200, 200, 0, 0, 0, 0, {0, 198, 100, 1}, 197, 99, 0, false, none},
-        {"window ending one column before", 200, 200, 200, 0, 0, 0, 0, {0, 197, 100, 1}, 196, 99, 0, true, none},
-        {"radius 70: a 120 window at (x - 70, y - 70)", 300, 201, 201, 0, 0, 0, 0, {0, 150, 150, 70}, 80, 80, 0, true, none},
-        {"the offsets of the hole's tile", 200, 200, 200, 0, 0, 0, 0, {0, 100, 100, 1}, 96, 103, 0, true,
-         grid({50, 50}, {{12, {3, -4}}})},
-        {"last partial tile column uses column 4", 200, 104, 104, 0, 0, 0, 0, {0, 102, 51, 1}, 100, 50, 0, true,
-         grid({50, 50}, {{14, {1, 0}}})},
-        {"cells of size 0 on a 4x4 image: tile 0", 200, 4, 4, 0, 0, 0, 0, {0, 3, 1, 1}, 0, 0, 0, true,
-         grid({-50, -50}, {{0, {2, 0}}})},
-        {"negative radius: no window", 200, 200, 200, 0, 0, 0, 0, {0, 100, 100, -1}, 99, 99, 0, false, none},
-        {"positions past the int32 range", 200, 200, 200, 0, 0, -5, -5, {0, big, big, 1}, 0, 0, 0, false, none},
-        {"a radius of 2^31 - 1", 200, 200, 200, 0, 0, 0, 0, {0, 100, 100, big}, 0, 0, 0, false, none},
+        {.name = "9 pixels of 154, 2 facing 0: 2 < 9 / 4 fails",
+         .hole = {0, 100, 100, 1}, .ix = 99, .iy = 99, .reported = false, .zeros = 2},
+        {.name = "9 pixels of 154, 1 facing 0: missing",
+         .hole = {0, 100, 100, 1}, .ix = 99, .iy = 99, .reported = true, .zeros = 1},
+        {.name = "kind 11 is skipped",
+         .hole = {11, 100, 100, 1}, .ix = 99, .iy = 99, .reported = false},
+        {.name = "kind 12 is skipped",
+         .hole = {12, 100, 100, 1}, .ix = 99, .iy = 99, .reported = false},
+        {.name = "kind 3 is checked",
+         .hole = {3, 100, 100, 1}, .ix = 99, .iy = 99, .reported = true},
+        {.name = "the hole origin", .hole = {0, 130, 80, 1}, .ix = 99, .iy = 99, .reported = true,
+         .holeOriginX = 30, .holeOriginY = -20},
+        {.name = "the image origin", .hole = {0, 100, 100, 1}, .ix = 79, .iy = 89, .reported = true,
+         .originX = 20, .originY = 10},
+        {.name = "corner left of the CAD",
+         .hole = {0, 0, 50, 1}, .ix = 0, .iy = 0, .reported = false},
+        {.name = "window ending on the image's last column",
+         .hole = {0, 198, 100, 1}, .ix = 197, .iy = 99, .reported = false},
+        {.name = "window ending one column before",
+         .hole = {0, 197, 100, 1}, .ix = 196, .iy = 99, .reported = true},
+        {.name = "radius 70: a 120 window at (x - 70, y - 70)",
+         .hole = {0, 150, 150, 70}, .ix = 80, .iy = 80, .reported = true,
+         .cadSide = 300, .imgWidth = 201, .imgHeight = 201},
+        {.name = "the offsets of the hole's tile",
+         .hole = {0, 100, 100, 1}, .ix = 96, .iy = 103, .reported = true, .grid = &hisTile},
+        {.name = "last partial tile column uses column 4",
+         .hole = {0, 102, 51, 1}, .ix = 100, .iy = 50, .reported = true,
+         .imgWidth = 104, .imgHeight = 104, .grid = &column4},
+        {.name = "cells of size 0 on a 4x4 image: tile 0",
+         .hole = {0, 3, 1, 1}, .ix = 0, .iy = 0, .reported = true,
+         .imgWidth = 4, .imgHeight = 4, .grid = &tile0},
+        {.name = "negative radius: no window", .hole = {0, 100, 100, -1}, .ix = 99, .iy = 99,
+         .reported = false},
+        {.name = "positions past the int32 range", .hole = {0, big, big, 1}, .ix = 0, .iy = 0,
+         .reported = false, .holeOriginX = -5, .holeOriginY = -5},
+        {.name = "a radius of 2^31 - 1", .hole = {0, 100, 100, big}, .ix = 0, .iy = 0,
+         .reported = false},
     };
     for (const HoleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,18 +95,17 @@ TEST(InspectDrilledHoles, HoleTable) {
         b.imageWindow(c.originX, c.originY, c.imgWidth, c.imgHeight);
         InspectArgs args;
         args.checkHoles = true;
-        bool tiles = false;
-        for (const TileOffset& t : c.grid.tiles) tiles |= t.dx != 0 || t.dy != 0;
-        args.useTileOffsets = tiles;
-        args.tileOffsets = c.grid;
+        args.useTileOffsets = c.grid != nullptr;
+        if (c.grid) args.tileOffsets = *c.grid;
         InspectRun run(b, args);
         run.holes = {c.hole};
         run.holeOrigin[0] = c.holeOriginX;
         run.holeOrigin[1] = c.holeOriginY;
-        const int64_t hx = int64_t(c.hole.x) - c.holeOriginX, hy = int64_t(c.hole.y) - c.holeOriginY;
-        const int64_t r = c.hole.r;
-        for (int64_t y = std::max<int64_t>(hy - r, 0); y <= std::min<int64_t>(hy + r, c.cadSide - 1); ++y)
-            for (int64_t x = std::max<int64_t>(hx - r, 0); x <= std::min<int64_t>(hx + r, c.cadSide - 1); ++x)
+        const int64_t hx = int64_t(c.hole.x) - c.holeOriginX;
+        const int64_t hy = int64_t(c.hole.y) - c.holeOriginY;
+        const int64_t r = c.hole.r, last = c.cadSide - 1;
+        for (int64_t y = std::max<int64_t>(hy - r, 0); y <= std::min(hy + r, last); ++y)
+            for (int64_t x = std::max<int64_t>(hx - r, 0); x <= std::min(hx + r, last); ++x)
                 run.cad.at(int(x), int(y)) = kHole;
         for (uint8_t& v : run.img.pixels) v = 255;
         for (int k = 0; k < c.zeros; ++k) run.img.at(c.ix + k, c.iy) = 0;
@@ -148,10 +166,11 @@ TEST(InspectExport, WithoutCandidatesTheCorrectionsAndTheHoleCheckStillRun) {
             for (int x = 30; x <= 50; ++x) run.img.at(x, y) = 255;
         run.candidateAt({200, 200});
         run.reports.resize(2);
-        const int count = ::inspect(run.cad.data(), nullptr, 400, 400, 400, run.img.data(), 400, 400, 400, 0,
-                                    0, run.args.params.data(), 35, run.candidates.data(), candidateCount, 0,
-                                    0, run.reports.data(), 7, nullptr, false, nullptr, 0, run.holeOrigin,
-                                    run.holes.data(), 1, 1, run.args.limits);
+        const int count =
+            ::inspect(run.cad.data(), nullptr, 400, 400, 400, run.img.data(), 400, 400, 400, 0, 0,
+                      run.args.params.data(), 35, run.candidates.data(), candidateCount, 0, 0,
+                      run.reports.data(), 7, nullptr, false, nullptr, 0, run.holeOrigin,
+                      run.holes.data(), 1, 1, run.args.limits);
         EXPECT_EQ(count, 1);
         EXPECT_EQ(run.cad.at(200, 200), kNetwork) << "the host gets its CAD image back corrected";
         EXPECT_EQ(run.cad.at(310, 200), kNetwork) << "recoded before the pads take their lines";
@@ -165,7 +184,8 @@ struct ExportCall {
     Gray cad, img;
     std::vector<float> params = InspectArgs().params;
     std::vector<CandidatePair> candidates{{100, 100, 100, 100, 0}};
-    std::vector<FlawReport> reports = std::vector<FlawReport>(4, FlawReport{-7, -7, -7, -7, -7, -7, -7});
+    std::vector<FlawReport> reports =
+        std::vector<FlawReport>(4, FlawReport{-7, -7, -7, -7, -7, -7, -7});
     std::vector<HoleRecord> holes{{0, 40, 40, 1}};
     int32_t limits[5] = {};
     int32_t holeOrigin[2] = {0, 0};
@@ -199,8 +219,9 @@ struct ExportCall {
         holeData = holes.data();
     }
     int call() {
-        return ::inspect(cadData, nullptr, cadWidth, cadStride, 400, imgData, imgWidth, imgStride, 400, 0, 0,
-                         paramData, 35, candidateData, candidateCount, 5, 0, reportData, reportCapacity,
+        return ::inspect(cadData, nullptr, cadWidth, cadStride, 400, imgData, imgWidth, imgStride,
+                         400, 0, 0, paramData, 35, candidateData, candidateCount, 5, 0, reportData,
+                         reportCapacity,
                          nullptr, true, widthTable, widthTableCount, holeOriginData, holeData, 1, 1,
                          limitData);
     }
@@ -220,11 +241,32 @@ TEST(InspectExport, ArgumentTable) {
         {"CAD stride below its width", [](ExportCall& c) { c.cadStride = 399; }, 0, false},
         {"test image 0 wide", [](ExportCall& c) { c.imgWidth = 0; }, 0, false},
         {"test image stride below its width", [](ExportCall& c) { c.imgStride = 300; }, 0, false},
-        {"null candidates with a count", [](ExportCall& c) { c.candidateData = nullptr; }, 0, false},
-        {"null reports with room for one", [](ExportCall& c) { c.reportData = nullptr; c.reportCapacity = 7; }, 0, false},
-        {"null reports without room", [](ExportCall& c) { c.reportData = nullptr; c.reportCapacity = 6; }, 0, true},
-        {"null candidates without a count", [](ExportCall& c) { c.candidateData = nullptr; c.candidateCount = 0; }, 1, true},
-        {"null limits and hole origin read as zeros", [](ExportCall& c) { c.limitData = nullptr; c.holeOriginData = nullptr; }, 1, true},
+        {"null candidates with a count", [](ExportCall& c) { c.candidateData = nullptr; }, 0,
+         false},
+        {"null reports with room for one",
+         [](ExportCall& c) {
+             c.reportData = nullptr;
+             c.reportCapacity = 7;
+         },
+         0, false},
+        {"null reports without room",
+         [](ExportCall& c) {
+             c.reportData = nullptr;
+             c.reportCapacity = 6;
+         },
+         0, true},
+        {"null candidates without a count",
+         [](ExportCall& c) {
+             c.candidateData = nullptr;
+             c.candidateCount = 0;
+         },
+         1, true},
+        {"null limits and hole origin read as zeros",
+         [](ExportCall& c) {
+             c.limitData = nullptr;
+             c.holeOriginData = nullptr;
+         },
+         1, true},
         {"null params read as zeros", [](ExportCall& c) { c.paramData = nullptr; }, 1, true},
         {"null width table with a count", [](ExportCall& c) { c.widthTableCount = 3; }, 1, true},
         {"null hole list: no hole check", [](ExportCall& c) { c.holeData = nullptr; }, 0, true},

@@ -298,7 +298,8 @@ TEST(WindowPrimitives, Table) {
         SCOPED_TRACE(c.name);
         const Outputs got = c.run();
         ASSERT_EQ(got.size(), c.expected.size());
-        for (size_t k = 0; k < got.size(); ++k) EXPECT_FLOAT_EQ(got[k], c.expected[k]) << "output " << k;
+        for (size_t k = 0; k < got.size(); ++k)
+            EXPECT_FLOAT_EQ(got[k], c.expected[k]) << "output " << k;
     }
 }
 
