@@ -232,4 +232,40 @@ TEST(SuspectSearchScenes, MasksAndBackgroundZonesKeepRecordsAway) {
     }
 }
 
+TEST(SuspectSearchScenes, CapacityAndAMissingGridKeepTheRegistration) {
+    // Capacity 5 holds no record: the search stops at its first suspect,
+    // with origin, score and the grid written.
+    TrackBoard t;
+    t.b.extraBlob(TrackBoard::at(150, 120), 4);
+    SuspectSearchParams small;
+    small.capacity = 5;
+    SuspectSearchRun full(t.b, small);
+    EXPECT_EQ(full.run(), 0);
+    EXPECT_EQ(full.origin[0], TrackBoard::kOrigin);
+    EXPECT_GT(full.score, 0.99f);
+
+    // Without a grid the passes still use the tile corrections: a shifted
+    // region gives the same records either way.
+    SceneBuilder b = boardWithWindow(60, 60);
+    b.shiftRegion({100, 100, 180, 180}, 2, 1);
+    b.extraBlob({60 + 70, 60 + 170}, 5).extraBlob({60 + 150, 60 + 140}, 5);
+    SuspectSearchRun withGrid(b);
+    withGrid.run();
+    ASSERT_NE(withGrid.count, 0);
+    bool corrected = false;
+    for (const TileOffset& tile : withGrid.grid.tiles) corrected |= tile.dx != 0 || tile.dy != 0;
+    ASSERT_TRUE(corrected);
+    SuspectSearchRun noGrid(b);
+    std::vector<SuspectRecord> records(size_t(noGrid.params.capacity / 6));
+    const int n = ::findSuspectedFlaws(
+        noGrid.cad.data(), noGrid.cadMask.data(), kCad, kCad, kCad, noGrid.img.data(),
+        noGrid.imgMask.data(), kImg, kImg, kImg, 3, 50, 0.8f, noGrid.origin, &noGrid.score, 10,
+        50, -1, false, records.data(), noGrid.params.capacity, nullptr, false, 0);
+    ASSERT_EQ(n, withGrid.count);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(records[size_t(i)].imgX, withGrid.records[size_t(i)].imgX);
+        EXPECT_EQ(records[size_t(i)].cadY, withGrid.records[size_t(i)].cadY);
+    }
+}
+
 }  // namespace
