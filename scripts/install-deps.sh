@@ -7,6 +7,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config binutils libgtest-dev libgmock-dev
           libbenchmark-dev libzxing-dev libqrencode-dev "$@")
+# stb_image reads the JPEG board pairs of the suspected-flaw search's
+# integration test and benchmark.
+packages+=(libstb-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \

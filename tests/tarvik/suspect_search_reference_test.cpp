@@ -1,0 +1,194 @@
+// The library's stages against the plain reference: every output of the
+// search bit for bit on a range of synthetic boards and settings, and the
+// optimised pieces one by one on random data.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "inspection/suspect_search/binary_cad.h"
+#include "inspection/suspect_search/patch_agreement.h"
+#include "inspection/suspect_search/registration_scores.h"
+#include "tarvik/fixtures/sample_board.h"
+#include "tarvik/fixtures/search_comparison.h"
+#include "tarvik/reference/plain_suspect_search.h"
+
+namespace {
+
+using scene::Pt;
+using scene::Rect;
+using scene::SceneBuilder;
+using scene::SuspectSearchParams;
+using scene::SuspectSearchRun;
+using testing_support::Gray;
+
+// A board with every kind of feature and flaw the builder draws.
+SceneBuilder busyBoard(int cad, int img, int originX, int originY) {
+    SceneBuilder b(cad, cad);
+    scene::drawSampleBoard(b);
+    const double o = originX, p = originY;
+    b.ring({o + 60, p + 60}, 14, 6);
+    b.drilledHole({o + 60, p + 60}, 3);
+    b.roundPad({o + 150, p + 90}, 9);
+    b.drilledHole({o + 150, p + 90}, 4);
+    b.network({{o + 20, p + 150}, {o + 70, p + 150}, {o + 70, p + 190}, {o + 110, p + 200}}, 5);
+    b.zone({int(o) + 120, int(p) + 150, int(o) + 150, int(p) + 175}, 150);
+    b.zone({int(o) + 160, int(p) + 20, int(o) + 185, int(p) + 40}, 151);
+    b.zone({int(o) + 30, int(p) + 100, int(o) + 40, int(p) + 110}, 152);
+    b.zone({0, 40, 0, 60}, 150);         // a region wholly in column 0
+    b.zone({0, 70, 3, 75}, 170);         // one that reaches beyond it
+    b.zone({int(o) + 90, int(p) + 40, int(o) + 100, int(p) + 46}, 99);  // another code
+    b.zone({int(o) + 101, int(p) + 40, int(o) + 104, int(p) + 46}, 200);
+    b.extraBlob({o + 180, p + 120}, 4).nick({o + 100, p + 60}, 3).shortCircuit(
+        {o + 60, p + 120}, {o + 80, p + 130}, 3);
+    b.pinhole({o + 150, p + 95}, 2).notch({int(o) + 40, int(p) + 180, int(o) + 44, int(p) + 184});
+    b.imageWindow(originX, originY, img, img);
+    return b;
+}
+
+void expectSameOutcome(const SuspectSearchRun& run) {
+    const scene::SearchOutcome lib = scene::runWithStages(run, tarvik::kSuspectSearchStages);
+    const scene::SearchOutcome plain = scene::runWithStages(run, reference::kPlainStages);
+    EXPECT_EQ(scene::firstDifference(lib, plain), "");
+}
+
+TEST(SuspectSearchReference, SyntheticBoardsAgreeBitForBit) {
+    struct Case {
+        const char* name;
+        std::function<SceneBuilder()> board;
+        std::function<void(SuspectSearchRun&)> setUp;
+    };
+    const Case cases[] = {
+        {"busy board", [] { return busyBoard(360, 240, 62, 57); }, nullptr},
+        {"busy board shifted, mode 2, exhaustive",
+         [] {
+             SceneBuilder b = busyBoard(360, 240, 60, 60);
+             b.shift(7, -5);
+             return b;
+         },
+         [](SuspectSearchRun& r) {
+             r.params.mode = 2;
+             r.params.exhaustive = true;
+         }},
+        {"veto on 150 and 151, radius 10, wide distances",
+         [] { return busyBoard(360, 240, 58, 61); },
+         [](SuspectSearchRun& r) {
+             r.params.vetoHalfSize = 7;
+             r.params.vetoOn151 = true;
+             r.params.radius = 10;
+             r.params.mergeDistance = 25;
+             r.params.nearDistance = 90;
+         }},
+        {"radius 1, a high threshold, masks",
+         [] { return busyBoard(360, 240, 60, 60); },
+         [](SuspectSearchRun& r) {
+             r.params.radius = 1;
+             r.params.matchThreshold = 0.93f;
+             for (int y = 150; y < 200; ++y)
+                 for (int x = 80; x < 140; ++x) r.cadMask.at(x, y) = 255;
+             for (int y = 20; y < 220; ++y)
+                 for (int x = 100; x < 200; ++x) r.imgMask.at(x, y) = 1;
+         }},
+        {"noise: many records, small capacity",
+         [] {
+             SceneBuilder b = busyBoard(360, 240, 60, 60);
+             std::mt19937 rng(5);
+             for (int k = 0; k < 60; ++k)
+                 b.extraBlob({60.0 + rng() % 240, 60.0 + rng() % 240}, 1 + rng() % 4);
+             return b;
+         },
+         [](SuspectSearchRun& r) { r.params.capacity = 6 * 20 + 5; }},
+        {"few material pixels: no coarse search",
+         [] {
+             SceneBuilder b(300, 300);
+             b.roundPad({150, 140}, 8);
+             b.rectPad({170, 150, 190, 160});
+             b.line({120, 170}, {160, 180}, 4);
+             b.imageWindow(40, 35, 200, 200);
+             return b;
+         },
+         nullptr},
+        {"odd sizes and strides",
+         [] {
+             SceneBuilder b = busyBoard(353, 233, 61, 59);
+             b.strides(360, 237);
+             return b;
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SuspectSearchRun run(c.board());
+        if (c.setUp) c.setUp(run);
+        expectSameOutcome(run);
+    }
+}
+
+TEST(SuspectSearchReference, BinaryCadCopyOnRandomCodes) {
+    const uint8_t codes[] = {0, 0, 0, 150, 151, 152, 154, 160, 170, 180, 255, 7, 99};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        const int w = 20 + int(rng() % 60), h = 10 + int(rng() % 50), stride = w + int(rng() % 5);
+        // Blocks of codes, so that regions of several pixels form.
+        Gray cad(w, stride, h);
+        for (int y = 0; y < h; y += 3)
+            for (int x = 0; x < w; x += 2) {
+                const uint8_t c = codes[rng() % sizeof codes];
+                for (int k = 0; k < 6; ++k)
+                    if (y + k / 2 < h && x + k % 2 < w) cad.at(x + k % 2, y + k / 2) = c;
+            }
+        Gray a(w, stride, h, 5), b(w, stride, h, 5);
+        tarvik::makeBinaryCadCopy(cad.data(), a.data(), w, stride, h);
+        reference::binaryCadCopyPlain(cad.data(), b.data(), w, stride, h);
+        EXPECT_EQ(a.pixels, b.pixels) << "seed " << seed;
+    }
+}
+
+TEST(SuspectSearchReference, ScoresOnRandomImages) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int w = 60 + int(rng() % 80), h = 60 + int(rng() % 80), stride = w + int(rng() % 9);
+        const int tw = 20 + int(rng() % 40), th = 20 + int(rng() % 40), ts = tw + int(rng() % 7);
+        Gray img = testing_support::randomGray(w, stride, h, unsigned(round));
+        Gray flag = testing_support::randomGray(w, stride, h, unsigned(round + 100));
+        for (auto& f : flag.pixels) f = f < 200 ? 0 : f < 230 ? 128 : 255;
+        Gray mask = testing_support::randomGray(w, stride, h, unsigned(round + 200));
+        for (auto& m : mask.pixels) m = m < 230 ? 0 : m;
+        Gray tpl = testing_support::randomGray(tw, ts, th, unsigned(round + 300));
+        Gray tmask = testing_support::randomGray(tw, ts, th, unsigned(round + 400));
+        for (auto& m : tmask.pixels) m = m < 200 ? 0 : m;
+        const int cx = int(rng() % unsigned(w)), cy = int(rng() % unsigned(h));
+        bool fewA = false, fewB = false;
+        EXPECT_EQ(tarvik::scoreCubedDifference(img.data(), mask.data(), w, stride, h, tpl.data(), tw,
+                                               ts, th, cx, cy, &fewA),
+                  reference::cubedDifferencePlain(img.data(), mask.data(), w, stride, h,
+                                                  tpl.data(), tw, ts, th, cx, cy, &fewB));
+        EXPECT_EQ(fewA, fewB);
+        EXPECT_EQ(tarvik::scoreQuadrants(img.data(), w, stride, h, tpl.data(), tmask.data(), ts,
+                                         tw, ts, th, cx, cy),
+                  reference::quadrantsPlain(img.data(), w, stride, h, tpl.data(), tmask.data(), ts,
+                                            tw, ts, th, cx, cy));
+        EXPECT_EQ(tarvik::scoreMaskedTemplate(img.data(), flag.data(), w, stride, h, tpl.data(),
+                                              tmask.data(), tw, ts, th, cx, cy),
+                  reference::maskedTemplatePlain(img.data(), flag.data(), w, stride, h,
+                                                 tpl.data(), tmask.data(), tw, ts, th, cx, cy));
+    }
+}
+
+TEST(SuspectSearchReference, PatchAgreementOnRandomPatches) {
+    std::mt19937 rng(3);
+    Gray a = testing_support::randomGray(64, 70, 48, 1), b = a;
+    for (auto& p : b.pixels)
+        if (rng() % 4 == 0) p = uint8_t(rng());
+    for (int round = 0; round < 500; ++round) {
+        const int xa = int(rng() % 50), ya = int(rng() % 40) - 3;
+        const int xb = int(rng() % 50), yb = int(rng() % 40) - 3;
+        ASSERT_EQ(tarvik::measurePatchAgreement(a.data(), 70, 48, xa, ya, b.data(), 70, 48, xb, yb),
+                  reference::patchAgreementPlain(a.data(), 70, 48, xa, ya, b.data(), 70, 48, xb,
+                                                 yb))
+            << xa << " " << ya << " " << xb << " " << yb;
+    }
+}
+
+}  // namespace
