@@ -140,6 +140,15 @@ TARVIK_API void getMaskGray(const void* reserved1, const void* reserved2, const 
 TARVIK_API void ZeroOutboundGray(uint8_t* img, int width, int stride, int height, int cx, int cy, int rectW, int rectH, float angleDeg, int roiX, int roiY, int roiW, int roiH);
 /* ---- end of polygon masks and region clearing ---- */
 
+/* ---- CAD pad correction ---- */
+
+/* Repairs the pad areas of a CAD reference image (stride x height bytes of
+ * feature codes) in place: line pixels (170) that run into a pad take the
+ * pad's code. Sides of 1 to 32,767 pixels, stride at least width. */
+TARVIK_API void correctCAD(uint8_t* cad, int width, int stride, int height);
+
+/* ---- end of the CAD pad correction ---- */
+
 #ifdef __cplusplus
 }
 #endif
