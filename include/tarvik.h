@@ -140,6 +140,19 @@ TARVIK_API void getMaskGray(const void* reserved1, const void* reserved2, const 
 TARVIK_API void ZeroOutboundGray(uint8_t* img, int width, int stride, int height, int cx, int cy, int rectW, int rectH, float angleDeg, int roiX, int roiY, int roiW, int roiH);
 /* ---- end of polygon masks and region clearing ---- */
 
+/* ---- Inspection ---- */
+/* Classifies candidate flaws against the CAD reference and writes one
+ * FlawReport per flaw into `reports` (capacity counted in int32, seven per
+ * report); returns the number written. Corrects cad in place first, and
+ * reorders and shortens the candidate array by removing the candidates near
+ * each report (suppressRadius > 0). Then checks the drilled holes when
+ * checkHoles is non-zero. params holds paramCount floats (up to 35 read),
+ * limits five int32, holeOrigin two; null limits or holeOrigin read as zeros.
+ * tileOffsets and widthTable may be null. `reserved` and `reservedValue` are
+ * not read. */
+TARVIK_API int inspect(uint8_t* cad, const void* reserved, int cadWidth, int cadStride, int cadHeight, const uint8_t* img, int imgWidth, int imgStride, int imgHeight, int originX, int originY, const float* params, int paramCount, CandidatePair* candidates, int candidateCount, int suppressRadius, int32_t reservedValue, FlawReport* reports, int reportCapacity, const TileOffsetGrid* tileOffsets, bool near151Checks, const float* widthTable, int widthTableCount, const int32_t* holeOrigin, const HoleRecord* holes, int holeCount, int checkHoles, const int32_t* limits);
+/* ---- end of the inspection ---- */
+
 /* ---- CAD pad correction ---- */
 
 /* Repairs the pad areas of a CAD reference image (stride x height bytes of

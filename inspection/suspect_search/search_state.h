@@ -19,6 +19,17 @@
 
 namespace tarvik {
 
+// What each scratch plane holds, stage by stage. A plane is written before
+// it is read, except the maps, which keep the zeros of the fresh plane where
+// they are too small to resample.
+enum SearchPlane : int {
+    kBinaryCadPlane = 0,    // binary CAD copy; then the CAD edges of the passes
+    kPackedImagePlane = 1,  // packed image copy, also the passes' image plane
+    kMapsPlane = 2,         // the reduced maps; then the aligned CAD
+    kWorkPlaneA = 3,        // hole block map, blurred CAD; then the aligned mask
+    kWorkPlaneB = 4,        // blurred image; then the image edges
+};
+
 // Maps at one sixth of the size, each packed (stride = width).
 struct ReducedMaps {
     int cadWidth = 0, cadHeight = 0;      // cadWidth / 6, cadHeight / 6

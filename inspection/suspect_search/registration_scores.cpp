@@ -1,0 +1,167 @@
+#include "inspection/suspect_search/registration_scores.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "imaging/box_blur.h"
+#include "imaging/numeric.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr double kCubeRange = 16581375.0;  // 255^3
+constexpr uint8_t kFlagHole = 255, kFlagPadOrLine = 128;
+
+struct Placement {
+    int x0 = 0, y0 = 0;
+    bool inside = false;
+};
+
+Placement place(int w, int h, int tw, int th, int cx, int cy) {
+    Placement p;
+    const int64_t x0 = int64_t(cx) - tw / 2, y0 = int64_t(cy) - th / 2;
+    p.inside = x0 >= 0 && y0 >= 0 && x0 + tw < w && y0 + th < h;
+    p.x0 = int(x0);
+    p.y0 = int(y0);
+    return p;
+}
+
+int cubeOfDifference(int a, int b) {
+    const int d = std::abs(a - b);
+    return d * d * d;
+}
+
+// The smallest |v - t| over the 3x3 template neighbourhood of (j, i),
+// clipped to the template.
+int nearestDifference(int v, const uint8_t* tpl, int tw, int tstride, int th, int j, int i) {
+    int best = 255;
+    for (int ii = std::max(i - 1, 0); ii <= std::min(i + 1, th - 1); ++ii)
+        for (int jj = std::max(j - 1, 0); jj <= std::min(j + 1, tw - 1); ++jj)
+            best = std::min(best, std::abs(v - int(tpl[imaging::pixelOffset(jj, ii, tstride)])));
+    return best;
+}
+
+// One term of the coarse scores.
+double coarseTerm(int d, uint8_t flag) {
+    double e = static_cast<double>(static_cast<float>(d) / 320.0f);
+    if (flag != kFlagHole) {
+        e *= e;
+        e *= e;
+        e *= e;
+    }
+    return e;
+}
+
+// The coarse score with a per-sample mask test and weight.
+template <typename Skip, typename Weight>
+double coarseScore(const uint8_t* img, const uint8_t* flag, int stride, const uint8_t* tpl, int tw, int tstride, int th, const Placement& at, Skip skip,
+                   Weight weight) {
+    double sum = 0;
+    for (int i = 0; i < th; i += 2) {
+        const ptrdiff_t row = imaging::pixelOffset(at.x0, at.y0 + i, stride);
+        for (int j = 0; j < tw; j += 2) {
+            const uint8_t f = flag[row + j];
+            if (skip(j, i, f)) continue;
+            const int v = img[row + j];
+            int d = std::abs(v - int(tpl[imaging::pixelOffset(j, i, tstride)]));
+            if (f == kFlagHole) d = nearestDifference(v, tpl, tw, tstride, th, j, i);
+            if (d > 0) sum += weight(j, i, coarseTerm(d, f));
+        }
+    }
+    return 1.0 - sum / (static_cast<double>(tw) * th);
+}
+
+}  // namespace
+
+double scoreMaskedTemplate(const uint8_t* img, const uint8_t* flag, int w, int stride, int h,
+                           const uint8_t* tpl, const uint8_t* tmask, int tw, int tstride, int th,
+                           int cx, int cy) {
+    const Placement at = place(w, h, tw, th, cx, cy);
+    if (!at.inside) return 0.0;
+    return coarseScore(
+        img, flag, stride, tpl, tw, tstride, th, at,
+        [&](int j, int i, uint8_t f) {
+            return tmask[imaging::pixelOffset(j, i, tstride)] != 0 && f != kFlagPadOrLine;
+        },
+        [](int, int, double e) { return e; });
+}
+
+double scoreWeightedTemplate(const uint8_t* img, const uint8_t* flag, int w, int stride, int h,
+                             const uint8_t* tpl, const uint8_t* tmask, int tw, int tstride, int th,
+                             int cx, int cy) {
+    const Placement at = place(w, h, tw, th, cx, cy);
+    if (!at.inside) return 0.0;
+    std::vector<uint8_t> soft(tmask, tmask + imaging::imageBytes(tstride, th));
+    imaging::boxBlurGray(soft.data(), tw, tstride, th, tw / 10);
+    auto m = [&](int j, int i) { return soft[size_t(imaging::pixelOffset(j, i, tstride))]; };
+    return coarseScore(
+        img, flag, stride, tpl, tw, tstride, th, at,
+        [&](int j, int i, uint8_t f) { return m(j, i) == 255 && f != kFlagPadOrLine; },
+        [&](int j, int i, double e) { return e * (static_cast<double>(255 - m(j, i)) / 255.0); });
+}
+
+double scoreQuadrants(const uint8_t* img, int w, int stride, int h, const uint8_t* tpl,
+                      const uint8_t* tmask, int tmaskStride, int tw, int tstride, int th, int cx,
+                      int cy) {
+    const Placement at = place(w, h, tw, th, cx, cy);
+    if (!at.inside) return 0.0;
+    int nonZero[4] = {0, 0, 0, 0};
+    int64_t count[4] = {1, 1, 1, 1};
+    double sum[4] = {0, 0, 0, 0};
+    const int halfW = tw / 2 + 1, halfH = th / 2 + 1;
+    for (int i = 0; i < th; i += 5) {
+        const uint8_t* a = img + imaging::pixelOffset(at.x0, at.y0 + i, stride);
+        const uint8_t* t = tpl + imaging::pixelOffset(0, i, tstride);
+        const uint8_t* m = tmask + imaging::pixelOffset(0, i, tmaskStride);
+        for (int j = 0; j < tw; j += 5) {
+            if (m[j] != 0) continue;
+            const int q = j / halfW + 2 * (i / halfH);
+            nonZero[q] += a[j] != 0 || t[j] != 0;
+            count[q] += 1;
+            sum[q] += cubeOfDifference(a[j], t[j]);
+        }
+    }
+    struct Entry {
+        double s;
+        int nonZero;
+    };
+    Entry e[4];
+    for (int q = 0; q < 4; ++q)
+        e[q] = {1.0 - (sum[q] / static_cast<double>(count[q])) / kCubeRange, nonZero[q]};
+    std::stable_sort(e, e + 4, [](const Entry& a, const Entry& b) { return a.s > b.s; });
+    // Sparse quadrants go behind the populated ones.
+    for (int place = 0, examined = 0; examined < 3; ++examined) {
+        if (e[place].nonZero < 10) {
+            std::rotate(e + place, e + place + 1, e + 4);
+        } else {
+            ++place;
+        }
+    }
+    return 0.6 * e[0].s + 0.3 * e[1].s + 0.07 * e[2].s + 0.03 * e[3].s;
+}
+
+double scoreCubedDifference(const uint8_t* img, const uint8_t* mask, int w, int stride, int h,
+                            const uint8_t* tpl, int tw, int tstride, int th, int cx, int cy,
+                            bool* fewSamples) {
+    *fewSamples = false;
+    const Placement at = place(w, h, tw, th, cx, cy);
+    if (!at.inside) return 0.0;
+    int64_t count = 1;
+    double sum = 0;
+    for (int i = 0; i < th; i += 5) {
+        const ptrdiff_t row = imaging::pixelOffset(at.x0, at.y0 + i, stride);
+        const uint8_t* t = tpl + imaging::pixelOffset(0, i, tstride);
+        for (int j = 0; j < tw; j += 5) {
+            if (mask[row + j] != 0) continue;
+            sum += cubeOfDifference(img[row + j], t[j]);
+            ++count;
+        }
+    }
+    if (count < 10) *fewSamples = true;
+    return 1.0 - (sum / static_cast<double>(count)) / kCubeRange;
+}
+
+}  // namespace tarvik
