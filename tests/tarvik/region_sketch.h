@@ -32,6 +32,13 @@ inline void line(Gray& g, int x0, int y0, int x1, int y1, uint8_t v) {
     }
 }
 
+// Filled disc: the pixels whose centres lie within r of (cx, cy).
+inline void disc(Gray& g, double cx, double cy, double r, uint8_t v) {
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) g.at(x, y) = v;
+}
+
 inline int count(const Gray& g, uint8_t v) {
     return static_cast<int>(std::count(g.pixels.begin(), g.pixels.end(), v));
 }
