@@ -42,6 +42,14 @@ TARVIK_HD inline uint8_t saturateToByte(double v) {
     return 0;
 }
 
+// Truncates v toward zero and clamps it to 0..65535; NaN gives 0. Used for
+// smoothed 16-bit planes, whose values can round a hair past the top.
+TARVIK_HD inline uint16_t saturateToUint16(double v) {
+    if (v >= 65535.0) return 65535;
+    if (v > 0.0) return static_cast<uint16_t>(static_cast<unsigned>(v));
+    return 0;
+}
+
 // Bytes of an image of `rows` rows `stride` bytes apart; both non-negative.
 TARVIK_HD inline size_t imageBytes(int stride, int rows) {
     return static_cast<size_t>(stride) * static_cast<size_t>(rows);
