@@ -1,6 +1,6 @@
 #include "canny_edges.h"
 
-#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,14 +23,6 @@ constexpr int kSectorDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 // The order in which a trace looks for its next pixel.
 constexpr int kTraceDx[8] = {0, -1, 1, 0, 1, 1, -1, -1};
 constexpr int kTraceDy[8] = {1, 0, 0, -1, 1, -1, -1, 1};
-
-// Direction sector 0..7 of a gradient: the angle in degrees, shifted by 180
-// and by half a sector, counted in 45-degree sectors.
-int directionSector(int gx, int gy) {
-    const float turns = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) / 3.14159f;
-    const double degrees = static_cast<double>(turns) * 180.0 + 180.0 + 22.5;
-    return (static_cast<int>(degrees) / 45) % 8;
-}
 
 void computeGradients(int op, int16_t* gx, int16_t* gy, const uint8_t* blurred,
                       const uint8_t* src, int width, int height) {
@@ -56,22 +48,22 @@ void computeMagnitudes(uint8_t* __restrict magnitude, const int16_t* __restrict 
 
 // kept = magnitude with every interior pixel that is smaller than one of its
 // two neighbours along the gradient set to 0; all pixels are judged on the
-// unsuppressed magnitudes. A pixel of magnitude 0 stays 0 either way, so its
-// direction is never needed.
+// unsuppressed magnitudes. The two neighbours of sector s lie at +-offset[s].
 void suppressNonMaxima(uint8_t* __restrict kept, const uint8_t* __restrict magnitude,
                        const int16_t* gx, const int16_t* gy, int width, int height) {
     std::memcpy(kept, magnitude, imageBytes(width, height));
+    ptrdiff_t offset[8];
+    for (int s = 0; s < 8; ++s) offset[s] = pixelOffset(kSectorDx[s], kSectorDy[s], width);
     for (int y = 1; y + 1 < height; ++y) {
         const ptrdiff_t row = pixelOffset(0, y, width);
         for (int x = 1; x + 1 < width; ++x) {
             const ptrdiff_t i = row + x;
             const uint8_t m = magnitude[i];
-            if (m == 0) continue;
-            const int s = directionSector(gx[i], gy[i]);
-            const int t = (s + 4) % 8;
-            const uint8_t a = magnitude[i + pixelOffset(kSectorDx[s], kSectorDy[s], width)];
-            const uint8_t b = magnitude[i + pixelOffset(kSectorDx[t], kSectorDy[t], width)];
-            if (m < a || m < b) kept[i] = 0;
+            const ptrdiff_t o = offset[cannyDirectionSector(gx[i], gy[i])];
+            const uint8_t a = magnitude[i + o];
+            const uint8_t b = magnitude[i - o];
+            const uint8_t larger = a > b ? a : b;
+            kept[i] = m < larger ? 0 : m;
         }
     }
 }
@@ -105,6 +97,28 @@ int64_t trace(uint8_t* kept, uint8_t* edges, int width, int height, int x, int y
 }
 
 }  // namespace
+
+// The sector is the angle in degrees (with pi taken
+// as 3.14159), shifted by 180 and by half a sector, counted in 45-degree
+// sectors: ((int)(atan2f(gy, gx) / 3.14159f * 180 + 180 + 22.5) / 45) % 8.
+// The sector borders lie at odd multiples of 22.5 degrees, where tan is
+// irrational, and no gradient of components within -255..255 comes within
+// 5e-4 degrees of one, far more than the float formula's error (and its
+// slightly short pi) moves a border. So the exact integer test below gives
+// the formula's sector for every gradient an operator can produce (the
+// tests check all of them), at a fraction of the cost of atan2f.
+int cannyDirectionSector(int gx, int gy) {
+    // Branch-free, as noise gives gradients of every direction: the table
+    // is indexed by (near the x axis, near the y axis, gx > 0, gy > 0).
+    static constexpr int8_t kSector[16] = {1, 7, 3, 5, 2, 6, 2, 6, 0, 0, 4, 4, 0, 0, 4, 4};
+    const int a = gx < 0 ? -gx : gx;
+    const int b = gy < 0 ? -gy : gy;
+    const int s2 = (a + b) * (a + b);
+    const int nearX = s2 < 2 * a * a;  // within 22.5 degrees of the x axis
+    const int nearY = s2 < 2 * b * b;  // within 22.5 degrees of the y axis
+    const int index = nearX * 8 + nearY * 4 + (gx > 0) * 2 + (gy > 0);
+    return (a | b) != 0 ? kSector[index] : 4;  // atan2f(0, 0) is 0
+}
 
 int detectEdgesCanny(int op, const uint8_t* src, uint8_t* edges, int width, int height,
                      int blurRadius, int high, const uint8_t* mask) {

@@ -16,6 +16,13 @@ enum CannyOperator : int {
     kCannyPrewitt = 3,
 };
 
+// Direction sector 0..7 of a gradient (gx, gy) with components in
+// -255..255: ((int)(atan2f(gy, gx) / 3.14159f * 180 + 180 + 22.5) / 45) % 8.
+// Non-maximum suppression compares a pixel with its neighbours at the
+// sector's offset, (1, 0), (1, 1), (0, 1), (-1, 1), (-1, 0), (-1, -1), (0, -1),
+// (1, -1) for sectors 0 to 7, and at the opposite one.
+int cannyDirectionSector(int gx, int gy);
+
 // Clears edges (width x height bytes) and marks the detected edge pixels 1;
 // returns how many were marked. The 2x2 and Sobel operators read src after a
 // boxBlurGray of blurRadius (when above 0), Roberts and Prewitt read it as

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -78,6 +79,24 @@ TEST(Gradients, ImagesTooSmallForAnOperatorGiveZeroPlanes) {
 }
 
 // ---- Edge detection -------------------------------------------------------
+
+// Every gradient an operator can produce gets the sector of the float formula.
+TEST(DetectEdgesCanny, DirectionSectorsFollowTheAngleFormula) {
+    int wrong = 0;
+    for (int gy = -255; gy <= 255; ++gy)
+        for (int gx = -255; gx <= 255; ++gx) {
+            const float turns = std::atan2(float(gy), float(gx)) / 3.14159f;
+            const int formula = (int(double(turns) * 180.0 + 180.0 + 22.5) / 45) % 8;
+            if (imaging::cannyDirectionSector(gx, gy) != formula && ++wrong < 10)
+                ADD_FAILURE() << gx << "," << gy << ": " << formula;
+        }
+    EXPECT_EQ(wrong, 0);
+    // Horizontal gradients compare left and right, vertical ones up and down.
+    EXPECT_EQ(imaging::cannyDirectionSector(255, 0), 4);
+    EXPECT_EQ(imaging::cannyDirectionSector(-9, 0), 0);
+    EXPECT_EQ(imaging::cannyDirectionSector(0, 9), 6);
+    EXPECT_EQ(imaging::cannyDirectionSector(0, -9), 2);
+}
 
 struct Image {
     int width, height;
