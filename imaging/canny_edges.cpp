@@ -1,7 +1,7 @@
 #include "canny_edges.h"
 
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -24,13 +24,21 @@ constexpr int kSectorDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int kTraceDx[8] = {0, -1, 1, 0, 1, 1, -1, -1};
 constexpr int kTraceDy[8] = {1, 0, 0, -1, 1, -1, -1, 1};
 
-void computeGradients(int op, int16_t* gx, int16_t* gy, const uint8_t* blurred,
-                      const uint8_t* src, int width, int height) {
+void computeGradients(int op, int16_t* gx, int16_t* gy, const uint8_t* blurred, const uint8_t* src,
+                      int width, int height) {
     switch (op) {
-        case kCanny2x2: gradient2x2(gx, gy, blurred, width, height); break;
-        case kCannySobel: gradientSobel(gx, gy, blurred, width, height); break;
-        case kCannyRoberts: gradientRoberts(gx, gy, src, width, height); break;
-        default: gradientPrewitt(gx, gy, src, width, height); break;
+        case kCanny2x2:
+            gradient2x2(gx, gy, blurred, width, height);
+            break;
+        case kCannySobel:
+            gradientSobel(gx, gy, blurred, width, height);
+            break;
+        case kCannyRoberts:
+            gradientRoberts(gx, gy, src, width, height);
+            break;
+        default:
+            gradientPrewitt(gx, gy, src, width, height);
+            break;
     }
 }
 

@@ -50,7 +50,8 @@ void gradientSobel(int16_t* __restrict gx, int16_t* __restrict gy, const uint8_t
         int16_t* ox = gx + pixelOffset(0, y, width);
         int16_t* oy = gy + pixelOffset(0, y, width);
         for (int x = 1; x + 1 < width; ++x) {
-            const int dx = (t[x + 1] + 2 * m[x + 1] + b[x + 1]) - (t[x - 1] + 2 * m[x - 1] + b[x - 1]);
+            const int dx =
+                (t[x + 1] + 2 * m[x + 1] + b[x + 1]) - (t[x - 1] + 2 * m[x - 1] + b[x - 1]);
             const int dy = (b[x - 1] + 2 * b[x] + b[x + 1]) - (t[x - 1] + 2 * t[x] + t[x + 1]);
             ox[x] = int16_t(dx / 4);
             oy[x] = int16_t(dy / 4);
@@ -58,8 +59,8 @@ void gradientSobel(int16_t* __restrict gx, int16_t* __restrict gy, const uint8_t
     }
 }
 
-void gradientPrewitt(int16_t* __restrict gx, int16_t* __restrict gy,
-                     const uint8_t* __restrict src, int width, int height) {
+void gradientPrewitt(int16_t* __restrict gx, int16_t* __restrict gy, const uint8_t* __restrict src,
+                     int width, int height) {
     if (!clearPlanes(gx, gy, src, width, height)) return;
     for (int y = 1; y + 1 < height; ++y) {
         const uint8_t* t = src + pixelOffset(0, y - 1, width);
@@ -76,8 +77,8 @@ void gradientPrewitt(int16_t* __restrict gx, int16_t* __restrict gy,
     }
 }
 
-void gradientRoberts(int16_t* __restrict gx, int16_t* __restrict gy,
-                     const uint8_t* __restrict src, int width, int height) {
+void gradientRoberts(int16_t* __restrict gx, int16_t* __restrict gy, const uint8_t* __restrict src,
+                     int width, int height) {
     if (!clearPlanes(gx, gy, src, width, height)) return;
     for (int y = 0; y + 1 < height; ++y) {
         const uint8_t* a = src + pixelOffset(0, y, width);

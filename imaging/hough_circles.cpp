@@ -64,15 +64,18 @@ void votePlane(float* plane, const std::vector<int32_t>& edgePixels, const Ring&
         const float x = static_cast<float>(edgePixels[e]);
         const float y = static_cast<float>(edgePixels[e + 1]);
         for (size_t k = 0; k < votes; ++k) {
-            const float gx = static_cast<float>((static_cast<double>(x - ring.dx[k]) + 0.5) / cellSize);
-            const float gy = static_cast<float>((static_cast<double>(y - ring.dy[k]) + 0.5) / cellSize);
+            const float gx =
+                static_cast<float>((static_cast<double>(x - ring.dx[k]) + 0.5) / cellSize);
+            const float gy =
+                static_cast<float>((static_cast<double>(y - ring.dy[k]) + 0.5) / cellSize);
             if (!(gx >= 0.0f && gx < limitX && gy >= 0.0f && gy < limitY)) continue;
             int ix = 0, iy = 0;
             truncToInt(gx, ix);
             truncToInt(gy, iy);
             const float fx = gx - static_cast<float>(ix);
             const float fy = gy - static_cast<float>(iy);
-            float* c = plane + static_cast<size_t>(iy) * static_cast<size_t>(gridW) + static_cast<size_t>(ix);
+            float* c = plane + static_cast<size_t>(iy) * static_cast<size_t>(gridW) +
+                       static_cast<size_t>(ix);
             c[0] += 2.0f - fx - fy;
             c[1] += fx;
             c[gridW] += fy;
@@ -83,8 +86,8 @@ void votePlane(float* plane, const std::vector<int32_t>& edgePixels, const Ring&
 }  // namespace
 
 std::vector<CircleVote> readCirclePeaks(const float* acc, int64_t gridW, int64_t gridH,
-                                  int64_t planes, int rMin, int rStep, int cell, int minVotes,
-                                  int maxCircles, float mergeDistance) {
+                                        int64_t planes, int rMin, int rStep, int cell, int minVotes,
+                                        int maxCircles, float mergeDistance) {
     std::vector<CircleVote> found;
     if (maxCircles < 1) return found;
     const float threshold = static_cast<float>(minVotes);
@@ -111,7 +114,8 @@ std::vector<CircleVote> readCirclePeaks(const float* acc, int64_t gridW, int64_t
                 if (near != nullptr) {
                     near->x = static_cast<float>(static_cast<double>(x + near->x) * 0.5);
                     near->y = static_cast<float>(static_cast<double>(y + near->y) * 0.5);
-                    near->radius = static_cast<float>(static_cast<double>(radius + near->radius) * 0.5);
+                    near->radius =
+                        static_cast<float>(static_cast<double>(radius + near->radius) * 0.5);
                     near->votes = votesToInt(std::max(static_cast<float>(near->votes), v));
                 } else {
                     found.push_back({votesToInt(v), x, y, radius});
@@ -201,8 +205,8 @@ void houghCircles(std::vector<CircleVote>& out, const uint8_t* img, int width, i
                 }
         for (int64_t p = 1; p + 1 < nR; ++p) {
             const float r = static_cast<float>(rMin + p * rStep);
-            votePlane(acc.data() + size_t(p) * planeCells, edgePixels, votingRing(r, minAngleStepDeg),
-                      gridW, gridH, cell);
+            votePlane(acc.data() + size_t(p) * planeCells, edgePixels,
+                      votingRing(r, minAngleStepDeg), gridW, gridH, cell);
         }
     }
 

@@ -45,8 +45,8 @@ void houghCircles(std::vector<CircleVote>& out, const uint8_t* img, int width, i
 // before squaring) takes it in, averaging position and radius and keeping
 // the larger vote count. Reading stops at maxCircles circles.
 std::vector<CircleVote> readCirclePeaks(const float* acc, int64_t gridW, int64_t gridH,
-                                        int64_t planes, int rMin, int rStep, int cell,
-                                        int minVotes, int maxCircles, float mergeDistance);
+                                        int64_t planes, int rMin, int rStep, int cell, int minVotes,
+                                        int maxCircles, float mergeDistance);
 
 // Thins every horizontal run of non-zero pixels of a packed plane to its
 // middle pixel, then every vertical run of the result; single pixels stay.

@@ -26,8 +26,8 @@ bool usableGray(const uint8_t* img, int width, int stride, int height) {
 }  // namespace
 
 float PrebuildCudaEnv(void) {
-    return imaging::guardedCall(0.0f,
-                                [] { return tarvik::prebuildGpu(tarvik::processGpuGate(), nullptr); });
+    return imaging::guardedCall(
+        0.0f, [] { return tarvik::prebuildGpu(tarvik::processGpuGate(), nullptr); });
 }
 
 void skewDIB(uint8_t* img, int width, int stride, int height, int shift, bool useGpu) {

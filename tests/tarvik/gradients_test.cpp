@@ -17,6 +17,10 @@ using Plane = std::vector<int16_t>;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int16_t kGarbage = 0x5A5A;
+constexpr Operator k2x2 = imaging::gradient2x2;
+constexpr Operator kSobel = imaging::gradientSobel;
+constexpr Operator kPrewitt = imaging::gradientPrewitt;
+constexpr Operator kRoberts = imaging::gradientRoberts;
 
 struct Planes {
     Plane gx, gy;
@@ -35,22 +39,23 @@ TEST(Gradients, OperatorsOnAThreeByThreePatch) {
     const Bytes patch = {0, 11, 20,  //
                          5, 0,  7,   //
                          9, 3,  1};
-    const Bytes stepDown = {0, 0, 0, 255, 255, 255, 255, 255, 255};  // 0 on top, 255 below
+    const Bytes down = {0, 0, 0, 255, 255, 255, 255, 255, 255};  // 0 on top, 255 below
     const struct {
         const char* name;
         Operator op;
         const Bytes& src;
         Plane gx, gy;
     } cases[] = {
-        {"2x2", imaging::gradient2x2, patch, {3, 8, 0, -5, 2, 0, 0, 0, 0}, {-3, -12, 0, 3, -1, 0, 0, 0, 0}},
-        {"Sobel", imaging::gradientSobel, patch, {0, 0, 0, 0, 4, 0, 0, 0, 0}, {0, 0, 0, 0, -6, 0, 0, 0, 0}},
-        {"Prewitt", imaging::gradientPrewitt, patch, {0, 0, 0, 0, 4, 0, 0, 0, 0}, {0, 0, 0, 0, 6, 0, 0, 0, 0}},
-        {"Roberts", imaging::gradientRoberts, patch, {0, 4, 0, 2, -1, 0, 0, 0, 0}, {6, 20, 0, -9, 4, 0, 0, 0, 0}},
+        {"2x2", k2x2, patch, {3, 8, 0, -5, 2, 0, 0, 0, 0}, {-3, -12, 0, 3, -1, 0, 0, 0, 0}},
+        {"Sobel", kSobel, patch, {0, 0, 0, 0, 4, 0, 0, 0, 0}, {0, 0, 0, 0, -6, 0, 0, 0, 0}},
+        {"Prewitt", kPrewitt, patch, {0, 0, 0, 0, 4, 0, 0, 0, 0}, {0, 0, 0, 0, 6, 0, 0, 0, 0}},
+        {"Roberts", kRoberts, patch, {0, 4, 0, 2, -1, 0, 0, 0, 0}, {6, 20, 0, -9, 4, 0, 0, 0, 0}},
         // The sign of gy: bottom minus top, except Prewitt's top minus bottom.
-        {"2x2 step", imaging::gradient2x2, stepDown, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {255, 255, 0, 0, 0, 0, 0, 0, 0}},
-        {"Sobel step", imaging::gradientSobel, stepDown, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 255, 0, 0, 0, 0}},
-        {"Prewitt step", imaging::gradientPrewitt, stepDown, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, -255, 0, 0, 0, 0}},
-        {"Roberts step", imaging::gradientRoberts, stepDown, {-255, -255, 0, 0, 0, 0, 0, 0, 0}, {-255, -255, 0, 0, 0, 0, 0, 0, 0}},
+        {"2x2 step", k2x2, down, Plane(9, 0), {255, 255, 0, 0, 0, 0, 0, 0, 0}},
+        {"Sobel step", kSobel, down, Plane(9, 0), {0, 0, 0, 0, 255, 0, 0, 0, 0}},
+        {"Prewitt step", kPrewitt, down, Plane(9, 0), {0, 0, 0, 0, -255, 0, 0, 0, 0}},
+        {"Roberts step", kRoberts, down, {-255, -255, 0, 0, 0, 0, 0, 0, 0},
+         {-255, -255, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,10 +71,8 @@ TEST(Gradients, ImagesTooSmallForAnOperatorGiveZeroPlanes) {
         Operator op;
         int width, height;
     } cases[] = {
-        {imaging::gradient2x2, 8, 1},   {imaging::gradient2x2, 1, 8},
-        {imaging::gradientRoberts, 8, 1}, {imaging::gradientRoberts, 1, 8},
-        {imaging::gradientSobel, 4, 2}, {imaging::gradientSobel, 2, 4},
-        {imaging::gradientPrewitt, 4, 2}, {imaging::gradientPrewitt, 2, 4},
+        {k2x2, 8, 1},   {k2x2, 1, 8},   {kRoberts, 8, 1}, {kRoberts, 1, 8},
+        {kSobel, 4, 2}, {kSobel, 2, 4}, {kPrewitt, 4, 2}, {kPrewitt, 2, 4},
     };
     for (const auto& c : cases) {
         const Planes p = run(c.op, src, c.width, c.height);
@@ -140,6 +143,12 @@ Image verticalStep(int width, int height, int x0) {
     return img;
 }
 
+void sortInScanOrder(std::vector<std::pair<int, int>>& points) {
+    std::sort(points.begin(), points.end(), [](auto a, auto b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+}
+
 std::vector<std::pair<int, int>> column(int x, int fromY, int toY) {
     std::vector<std::pair<int, int>> points;
     for (int y = fromY; y <= toY; ++y) points.emplace_back(x, y);
@@ -153,8 +162,7 @@ TEST(DetectEdgesCanny, StepEdgesUniformImagesAndUnknownOperators) {
     std::vector<std::pair<int, int>> twoColumns;
     for (int y = 1; y <= kH - 2; ++y) twoColumns.emplace_back(kX0 - 1, y);
     for (int y = 1; y <= kH - 2; ++y) twoColumns.emplace_back(kX0, y);
-    std::sort(twoColumns.begin(), twoColumns.end(),
-              [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+    sortInScanOrder(twoColumns);
     const struct {
         const char* name;
         int op;
@@ -222,10 +230,8 @@ TEST(DetectEdgesCanny, WeakPixelsAreTracedOnlyFromStrongOnes) {
     all.insert(all.begin() + 6, {5, 5});
     const Detection d1 = detect(0, img, 0, 100, &whole);
     EXPECT_EQ(d1.count, 12);
-    auto sorted = all;
-    std::sort(sorted.begin(), sorted.end(),
-              [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
-    EXPECT_EQ(marked(d1.edges, img.width), sorted);
+    sortInScanOrder(all);
+    EXPECT_EQ(marked(d1.edges, img.width), all);
 
     // high 200, low 80: the 60s are not even weak.
     const Detection d2 = detect(0, img, 0, 200, &whole);
@@ -260,10 +266,11 @@ TEST(DetectEdgesCanny, BlurAppliesToTheCopyReadByTheTwoByTwoAndSobelOperators) {
 TEST(DetectEdgesCanny, UnusableArgumentsWriteNothing) {
     const Image step = verticalStep(8, 8, 4);
     Bytes edges(64, 7);
+    const uint8_t* src = step.pixels.data();
     EXPECT_EQ(imaging::detectEdgesCanny(0, nullptr, edges.data(), 8, 8, 0, 50, nullptr), 0);
-    EXPECT_EQ(imaging::detectEdgesCanny(0, step.pixels.data(), nullptr, 8, 8, 0, 50, nullptr), 0);
-    EXPECT_EQ(imaging::detectEdgesCanny(0, step.pixels.data(), edges.data(), 0, 8, 0, 50, nullptr), 0);
-    EXPECT_EQ(imaging::detectEdgesCanny(0, step.pixels.data(), edges.data(), 8, -1, 0, 50, nullptr), 0);
+    EXPECT_EQ(imaging::detectEdgesCanny(0, src, nullptr, 8, 8, 0, 50, nullptr), 0);
+    EXPECT_EQ(imaging::detectEdgesCanny(0, src, edges.data(), 0, 8, 0, 50, nullptr), 0);
+    EXPECT_EQ(imaging::detectEdgesCanny(0, src, edges.data(), 8, -1, 0, 50, nullptr), 0);
     EXPECT_EQ(edges, Bytes(64, 7));
 }
 

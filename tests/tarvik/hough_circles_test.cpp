@@ -107,7 +107,8 @@ TEST(HoughCircles, AngleStepsThatWouldNotAdvanceStillEnd) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     for (float step : {0.0f, 0.25f, -3.0f, nan, inf, 1e30f}) {
-        const Search s = search(disc, 80, 50, 2, 1, 5, step);  // radii above 57: arcs under 1 degree
+        // Radii above 57 pixels: one pixel of arc is under 1 degree.
+        const Search s = search(disc, 80, 50, 2, 1, 5, step);
         EXPECT_GE(s.maxVote, 0) << step;
         EXPECT_LE(s.found.size(), 5u) << step;
     }
@@ -186,7 +187,8 @@ TEST(HoughPeaks, MergingThresholdAndCapacity) {
         EXPECT_TRUE(a.read(30, 0).empty());
         EXPECT_TRUE(a.read(30, -1).empty());
         EXPECT_TRUE(a.read(INT_MAX, 10).empty());
-        EXPECT_EQ(a.read(99, 10), (std::vector<CircleVote>{{99, 0, 18, 14}}));  // equal counts qualify
+        // A count equal to minVotes qualifies.
+        EXPECT_EQ(a.read(99, 10), (std::vector<CircleVote>{{99, 0, 18, 14}}));
     }
 }
 

@@ -30,8 +30,8 @@ using Bytes = std::vector<uint8_t>;
 TEST(PrebuildCudaEnv, OnlyTheCallThatSetsUpWarmsUp) {
     gpu::StandinSettings absent;
     absent.devicePresent = false;
-    for (const auto& [name, settings, built] :
-         {std::tuple{"device", gpu::StandinSettings{}, true}, std::tuple{"no device", absent, false}}) {
+    for (const auto& [name, settings, built] : {std::tuple{"device", gpu::StandinSettings{}, true},
+                                                std::tuple{"no device", absent, false}}) {
         SCOPED_TRACE(name);
         gpu::StandinDevice device(settings);
         gpu::CudaEnv env(device);
@@ -92,7 +92,8 @@ TEST(SkewDIB, ShearsInPlace) {
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 4; ++x)
                 if (y + x / 2 <= 4)  // the upper sample row has a row below it
-                    for (int c = 0; c < 3; ++c) expected.row(y)[3 * x + c] = uint8_t(10 * y + 5 * x + c);
+                    for (int c = 0; c < 3; ++c)
+                        expected.row(y)[3 * x + c] = uint8_t(10 * y + 5 * x + c);
         tarvik::skewImageInPlace(img.bytes.data(), 4, 13, 6, -2, false);
         EXPECT_EQ(img.bytes, expected.bytes);
     }
@@ -106,7 +107,8 @@ TEST(SkewDIB, ShearsInPlace) {
         const Bytes old = img.bytes;
         tarvik::skewImageInPlace(img.bytes.data(), c.width, c.stride, c.height, c.shift, false);
         skewDIB(img.bytes.data(), c.width, c.stride, c.height, c.shift, false);
-        EXPECT_EQ(img.bytes, old) << c.width << " " << c.stride << " " << c.height << " " << c.shift;
+        EXPECT_EQ(img.bytes, old) << c.width << " " << c.stride << " " << c.height << " "
+                                  << c.shift;
     }
     skewDIB(nullptr, 4, 14, 4, 2, true);
 }
@@ -189,11 +191,13 @@ TEST(FindCircles, NothingFoundOrUnusableArgumentsWriteNothing) {
         {flat.data(), kW, kStride, kH, out.data(), 4},  // a uniform image has no circles
         {nullptr, kW, kStride, kH, out.data(), 4},     {disc.data(), 0, kStride, kH, out.data(), 4},
         {disc.data(), kW, kStride, 0, out.data(), 4},  {disc.data(), kW, kW - 1, kH, out.data(), 4},
-        {disc.data(), kW, kStride, kH, nullptr, 4},    {disc.data(), kW, kStride, kH, out.data(), 0},
+        {disc.data(), kW, kStride, kH, nullptr, 4},
+        {disc.data(), kW, kStride, kH, out.data(), 0},
         {disc.data(), kW, kStride, kH, out.data(), -2},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(findCircles(c.img, c.width, c.stride, c.height, 40, 10, 1, c.out, c.maxCircles), 0);
+        EXPECT_EQ(findCircles(c.img, c.width, c.stride, c.height, 40, 10, 1, c.out, c.maxCircles),
+                  0);
     for (const FoundCircle& f : out) EXPECT_EQ(std::memcmp(&f, &sentinel, sizeof f), 0);
 }
 
