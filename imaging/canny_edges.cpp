@@ -147,7 +147,6 @@ int detectEdgesCanny(int op, const uint8_t* src, uint8_t* edges, int width, int 
     uint8_t* copy = work.get() + 4 * n;
     uint8_t* kept = copy + n;
 
-    std::memset(edges, 0, n);
     const bool readsCopy = op == kCanny2x2 || op == kCannySobel;
     if (readsCopy) {
         std::memcpy(copy, src, n);
@@ -160,7 +159,11 @@ int detectEdgesCanny(int op, const uint8_t* src, uint8_t* edges, int width, int 
     suppressNonMaxima(kept, magnitude, gx, gy, width, height);
 
     if (high <= 0) high = otsuThreshold(kept, width, width, height, mask);
-    const int low = static_cast<int>(high * 0.4);
+    int low = 0;
+    truncToInt(high * 0.4, low);
+
+    // Written only now, after the last allocation (the blur's) has been had.
+    std::memset(edges, 0, n);
 
     int64_t count = 0;
     for (int y = 0; y < height; ++y) {

@@ -13,7 +13,7 @@ namespace imaging {
 // One circle found by houghCircles: 16 bytes, int32 votes then three floats.
 struct CircleVote {
     int32_t votes;
-    float x;  // the cell's top-left corner in image pixels
+    float x;  // the vote cell's top-left corner in image pixels, averaged when merged
     float y;
     float radius;
 };

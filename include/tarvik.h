@@ -143,7 +143,7 @@ TARVIK_API void ZeroOutboundGray(uint8_t* img, int width, int stride, int height
 /* ---- GPU warm-up, colour-image shear and circle searches ---- */
 /* One circle written by findCircles: 16 bytes. */
 typedef struct FoundCircle {
-    float x;      /* centre column in image pixels (the top-left corner of its vote cell) */
+    float x;      /* centre column in image pixels (a vote cell's corner, averaged when merged) */
     float y;      /* centre row */
     float radius; /* in pixels */
     float votes;  /* the circle's vote count */
