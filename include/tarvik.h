@@ -162,6 +162,37 @@ TARVIK_API void correctCAD(uint8_t* cad, int width, int stride, int height);
 
 /* ---- end of the CAD pad correction ---- */
 
+/* ---- GPU warm-up, colour-image shear and circle searches ---- */
+/* One circle written by findCircles: 16 bytes. */
+typedef struct FoundCircle {
+    float x;      /* centre column in image pixels (a vote cell's corner, averaged when merged) */
+    float y;      /* centre row */
+    float radius; /* in pixels */
+    float votes;  /* the circle's vote count */
+} FoundCircle;
+
+/* Sets the GPU up once per process and exercises it with a tiny clarity
+ * measurement. The call that ran the set-up returns 0.1 (whether the GPU or
+ * the CPU did the work); every other call returns 0. */
+TARVIK_API float PrebuildCudaEnv(void);
+
+/* Shears a 24-bit colour image (rows stride bytes apart, at least 3 width)
+ * vertically in place. shift > 0 moves the left edge up by shift rows and
+ * keeps the right edge; shift < 0 keeps the left edge and moves the right
+ * edge up by -shift rows. Pixels the shear cannot fill keep their content.
+ * With useGpu the GPU is set up once per process and used when it is
+ * usable. shift 0 or unusable sizes leave img unchanged. */
+TARVIK_API void skewDIB(uint8_t* img, int width, int stride, int height, int shift, bool useGpu);
+
+/* Finds circles of radii rMin..rMax (in steps of 2) with at least minVotes
+ * votes by a Hough search, writes up to maxCircles of them to out and
+ * returns how many were written. */
+TARVIK_API int findCircles(const uint8_t* img, int width, int stride, int height, int rMax, int rMin, int minVotes, FoundCircle* out, int maxCircles);
+
+/* Runs a circle search with a falling vote threshold; writes nothing. */
+TARVIK_API void test(const uint8_t* img, int width, int stride, int height);
+/* ---- end of GPU warm-up, colour-image shear and circle searches ---- */
+
 #ifdef __cplusplus
 }
 #endif
