@@ -39,6 +39,21 @@ inline void disc(Gray& g, double cx, double cy, double r, uint8_t v) {
             if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) g.at(x, y) = v;
 }
 
+// Thick straight stroke: every pixel whose centre lies within width / 2 of
+// the segment from (x0, y0) to (x1, y1).
+inline void stroke(Gray& g, double x0, double y0, double x1, double y1, double width, uint8_t v) {
+    const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
+    const double r2 = width * width / 4.0;
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) {
+            double t = length2 > 0.0 ? ((x - x0) * dx + (y - y0) * dy) / length2 : 0.0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double ex = x - (x0 + t * dx), ey = y - (y0 + t * dy);
+            if (ex * ex + ey * ey <= r2) g.at(x, y) = v;
+        }
+    }
+}
+
 inline int count(const Gray& g, uint8_t v) {
     return static_cast<int>(std::count(g.pixels.begin(), g.pixels.end(), v));
 }
