@@ -5,7 +5,6 @@
 
 #include "imaging/box_blur.h"
 #include "imaging/numeric.h"
-#include "inspection/suspect_search/registration_scores.h"
 
 namespace tarvik {
 
@@ -26,7 +25,12 @@ BlurredImages blurForRegistration(const SuspectSearch& search, uint8_t* cadPlane
     imaging::boxBlurGray(cadPlane, c.cadWidth, c.cadStride, c.cadHeight, 3);
     std::memcpy(imagePlane, search.prepared.packedImage, imaging::imageBytes(c.imgWidth, c.imgHeight));
     imaging::boxBlurGray(imagePlane, c.imgWidth, c.imgWidth, c.imgHeight, 3);
-    return {cadPlane, imagePlane};
+    BlurredImages b;
+    b.cad = cadPlane;
+    b.image = imagePlane;
+    b.cadColumns.build(cadPlane, c.cadWidth, c.cadStride, c.cadHeight);
+    b.maskColumns.build(c.cadMask, c.cadWidth, c.cadStride, c.cadHeight);
+    return b;
 }
 
 void refineAtFullScale(const SuspectSearch& search, const BlurredImages& blurred, int DX, int DY,
@@ -35,15 +39,15 @@ void refineAtFullScale(const SuspectSearch& search, const BlurredImages& blurred
     struct Pass {
         int range, step;
     };
+    const QuadrantScorer quadrants(blurred.cadColumns, c.cadWidth, c.cadHeight, blurred.image,
+                                   c.imgMask, c.imgStride, c.imgWidth, c.imgWidth, c.imgHeight);
     float best = 0;
     for (const Pass pass : {Pass{12, 3}, Pass{2, 1}}) {
         int bx = 0, by = 0;
         for (int ox = -pass.range; ox <= pass.range; ox += pass.step)
             for (int oy = -pass.range; oy <= pass.range; oy += pass.step) {
-                const float s = static_cast<float>(scoreQuadrants(
-                    blurred.cad, c.cadWidth, c.cadStride, c.cadHeight, blurred.image, c.imgMask,
-                    c.imgStride, c.imgWidth, c.imgWidth, c.imgHeight, c.cadWidth / 2 + DX + ox,
-                    c.cadHeight / 2 + DY + oy));
+                const float s = static_cast<float>(
+                    quadrants.score(c.cadWidth / 2 + DX + ox, c.cadHeight / 2 + DY + oy));
                 if (s > best) {
                     best = s;
                     bx = ox;

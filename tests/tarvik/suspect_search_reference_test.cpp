@@ -9,6 +9,7 @@
 #include "inspection/suspect_search/binary_cad.h"
 #include "inspection/suspect_search/patch_agreement.h"
 #include "inspection/suspect_search/registration_scores.h"
+#include "inspection/suspect_search/sampled_scores.h"
 #include "tarvik/fixtures/sample_board.h"
 #include "tarvik/fixtures/search_comparison.h"
 #include "tarvik/reference/plain_suspect_search.h"
@@ -173,6 +174,54 @@ TEST(SuspectSearchReference, ScoresOnRandomImages) {
                                               tmask.data(), tw, ts, th, cx, cy),
                   reference::maskedTemplatePlain(img.data(), flag.data(), w, stride, h,
                                                  tpl.data(), tmask.data(), tw, ts, th, cx, cy));
+    }
+}
+
+// The sampled scorers against the single-position scores at every centre of
+// a range, on random images with random masks; one template wide enough for
+// the lane sums to be widened within a row.
+TEST(SuspectSearchReference, SampledScoresOnRandomImages) {
+    struct Size {
+        int w, h, stride, tw, th, ts;
+    };
+    const Size sizes[] = {{90, 80, 93, 41, 37, 45}, {120, 70, 120, 64, 30, 64},
+                          {75, 60, 80, 16, 11, 17}, {6100, 30, 6100, 6000, 12, 6003}};
+    unsigned seed = 1;
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(z.w);
+        Gray img = testing_support::randomGray(z.w, z.stride, z.h, seed++);
+        Gray mask = testing_support::randomGray(z.w, z.stride, z.h, seed++);
+        for (auto& m : mask.pixels) m = m < 220 ? 0 : m;
+        Gray tpl = testing_support::randomGray(z.tw, z.ts, z.th, seed++);
+        Gray tmask = testing_support::randomGray(z.tw, z.ts, z.th, seed++);
+        for (auto& m : tmask.pixels) m = m < 210 ? 0 : m;
+        if (z.w > 1000)  // large differences everywhere: the lane sums are at their biggest
+            for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = 255, mask.pixels[i] = 0;
+        if (z.w > 1000) std::fill(tpl.pixels.begin(), tpl.pixels.end(), 0);
+        tarvik::FifthColumns columns, maskColumns;
+        columns.build(img.data(), z.w, z.stride, z.h);
+        maskColumns.build(mask.data(), z.w, z.stride, z.h);
+        const tarvik::QuadrantScorer quadrants(columns, z.w, z.h, tpl.data(), tmask.data(), z.ts,
+                                               z.tw, z.ts, z.th);
+        const tarvik::CubedDifferenceScorer cubed(columns, maskColumns, tpl.data(), z.tw, z.ts,
+                                                  z.th);
+        for (int cy = z.th / 2 - 2; cy <= z.h - z.th / 2 + 2; ++cy)
+            for (int cx = z.tw / 2 - 2; cx <= z.w - z.tw / 2 + 2; cx += z.w > 1000 ? 37 : 1) {
+                ASSERT_EQ(quadrants.score(cx, cy),
+                          reference::quadrantsPlain(img.data(), z.w, z.stride, z.h, tpl.data(),
+                                                    tmask.data(), z.ts, z.tw, z.ts, z.th, cx, cy))
+                    << cx << ", " << cy;
+                // The window: the image less 3 columns and 2 rows each side.
+                bool fewA = false, fewB = false;
+                const int ww = z.w - 6, wh = z.h - 4;
+                const ptrdiff_t at = ptrdiff_t(2) * z.stride + 3;
+                ASSERT_EQ(cubed.score(3, 2, ww, wh, cx - 3, cy - 2, &fewA),
+                          reference::cubedDifferencePlain(img.data() + at, mask.data() + at, ww,
+                                                          z.stride, wh, tpl.data(), z.tw, z.ts,
+                                                          z.th, cx - 3, cy - 2, &fewB))
+                    << cx << ", " << cy;
+                ASSERT_EQ(fewA, fewB);
+            }
     }
 }
 
