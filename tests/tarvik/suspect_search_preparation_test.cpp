@@ -153,6 +153,22 @@ TEST(SuspectSearchBinaryCad, CodesConvertByRegion) {
             for (int x = 0; x < w; ++x) EXPECT_EQ(copy.at(x, y), c.want[size_t(x)]) << x;
         EXPECT_EQ(copy.at(w + 1, 0), 170);
     }
+    // An other code in column 1 reads column 0 before the scan has met the
+    // region there: a line that reaches column 1 only a row lower is still
+    // 170 then, so the 7 stays.
+    {
+        Gray cad(3, 3, 3), copy(3, 3, 3);
+        const uint8_t codes[3][3] = {{0, 0, 0}, {170, 7, 0}, {170, 170, 0}};
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) cad.at(x, y) = codes[y][x];
+        makeBinaryCadCopy(cad.data(), copy.data(), 3, 3, 3);
+        EXPECT_EQ(copy.at(1, 1), 7);
+        EXPECT_EQ(copy.at(0, 1), 255);
+        cad.at(1, 0) = 170;  // met a row earlier: the 7 takes its 255
+        cad.at(0, 0) = 170;
+        makeBinaryCadCopy(cad.data(), copy.data(), 3, 3, 3);
+        EXPECT_EQ(copy.at(1, 1), 255);
+    }
     // A region meets its left neighbour in the pixel met first in scan order.
     Gray cad(6, 6, 3), copy(6, 6, 3);
     const uint8_t codes[3][6] = {{0, 0, 0, 0, 9, 0}, {255, 9, 9, 9, 9, 0}, {0, 0, 0, 0, 0, 0}};

@@ -126,17 +126,22 @@ TEST(SuspectSearchReference, SyntheticBoardsAgreeBitForBit) {
 }
 
 TEST(SuspectSearchReference, BinaryCadCopyOnRandomCodes) {
-    const uint8_t codes[] = {0, 0, 0, 150, 151, 152, 154, 160, 170, 180, 255, 7, 99};
-    for (unsigned seed = 1; seed <= 20; ++seed) {
+    // Boards of pad, line and background codes only, boards with other
+    // codes too, in blocks of random sizes, so that regions of all shapes
+    // meet in column 0 and 1.
+    const uint8_t common[] = {0, 0, 0, 150, 151, 152, 160, 170, 180, 255};
+    const uint8_t all[] = {0, 0, 0, 150, 151, 152, 154, 160, 170, 180, 255, 7, 99};
+    for (unsigned seed = 1; seed <= 90; ++seed) {
         std::mt19937 rng(seed);
-        const int w = 20 + int(rng() % 60), h = 10 + int(rng() % 50), stride = w + int(rng() % 5);
-        // Blocks of codes, so that regions of several pixels form.
+        const bool others = seed % 3 != 0;
+        const int w = 2 + int(rng() % 60), h = 1 + int(rng() % 50), stride = w + int(rng() % 5);
+        const int bw = 1 + int(rng() % 3), bh = 1 + int(rng() % 3);
         Gray cad(w, stride, h);
-        for (int y = 0; y < h; y += 3)
-            for (int x = 0; x < w; x += 2) {
-                const uint8_t c = codes[rng() % sizeof codes];
-                for (int k = 0; k < 6; ++k)
-                    if (y + k / 2 < h && x + k % 2 < w) cad.at(x + k % 2, y + k / 2) = c;
+        for (int y = 0; y < h; y += bh)
+            for (int x = 0; x < w; x += bw) {
+                const uint8_t c = others ? all[rng() % sizeof all] : common[rng() % sizeof common];
+                for (int k = 0; k < bw * bh; ++k)
+                    if (y + k / bw < h && x + k % bw < w) cad.at(x + k % bw, y + k / bw) = c;
             }
         Gray a(w, stride, h, 5), b(w, stride, h, 5);
         tarvik::makeBinaryCadCopy(cad.data(), a.data(), w, stride, h);
