@@ -1,5 +1,7 @@
 #include "inspection/suspect_search/registration_scores.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,45 @@ double coarseTerm(int d, uint8_t flag) {
     return e;
 }
 
+// The terms of the coarse scores for every difference, as coarseTerm forms them.
+struct CoarseTerms {
+    double eighthPower[256];  // flags other than 255
+    double linear[256];       // flag 255
+};
+
+const CoarseTerms& coarseTerms() {
+    static const CoarseTerms terms = [] {
+        CoarseTerms t;
+        for (int d = 0; d < 256; ++d) {
+            t.eighthPower[d] = coarseTerm(d, 0);
+            t.linear[d] = coarseTerm(d, kFlagHole);
+        }
+        return t;
+    }();
+    return terms;
+}
+
+// Which of the 16 samples j, j + 2, ..., j + 30 (bit k for j + 2k) add a
+// term: those not masked away whose flag is 255 or whose difference is not 0.
+inline unsigned samplesWithTerms(const uint8_t* f, const uint8_t* v, const uint8_t* t,
+                                 const uint8_t* m) {
+    const __m128i even = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
+    __m128i need[2];
+    for (int half = 0; half < 2; ++half) {
+        auto lanes = [&](const uint8_t* p) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half)),
+                                 even);
+        };
+        const __m128i F = lanes(f), V = lanes(v), T = lanes(t), M = lanes(m);
+        const __m128i kept =
+            _mm_or_si128(_mm_cmpeq_epi16(M, zero), _mm_cmpeq_epi16(F, _mm_set1_epi16(kFlagPadOrLine)));
+        const __m128i hole = _mm_cmpeq_epi16(F, _mm_set1_epi16(kFlagHole));
+        const __m128i differs = _mm_andnot_si128(_mm_cmpeq_epi16(V, T), _mm_set1_epi16(-1));
+        need[half] = _mm_and_si128(kept, _mm_or_si128(hole, differs));
+    }
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(need[0], need[1])));
+}
+
 // The coarse score with a per-sample mask test and weight.
 template <typename Skip, typename Weight>
 double coarseScore(const uint8_t* img, const uint8_t* flag, int stride, const uint8_t* tpl, int tw, int tstride, int th, const Placement& at, Skip skip,
@@ -81,12 +122,33 @@ double scoreMaskedTemplate(const uint8_t* img, const uint8_t* flag, int w, int s
                            int cx, int cy) {
     const Placement at = place(w, h, tw, th, cx, cy);
     if (!at.inside) return 0.0;
-    return coarseScore(
-        img, flag, stride, tpl, tw, tstride, th, at,
-        [&](int j, int i, uint8_t f) {
-            return tmask[imaging::pixelOffset(j, i, tstride)] != 0 && f != kFlagPadOrLine;
-        },
-        [](int, int, double e) { return e; });
+    // Most samples add nothing; 16 at a time are screened for the ones that
+    // do, which then add their terms in sample order.
+    const CoarseTerms& terms = coarseTerms();
+    double sum = 0;
+    for (int i = 0; i < th; i += 2) {
+        const ptrdiff_t row = imaging::pixelOffset(at.x0, at.y0 + i, stride);
+        const uint8_t* f = flag + row;
+        const uint8_t* v = img + row;
+        const uint8_t* t = tpl + imaging::pixelOffset(0, i, tstride);
+        const uint8_t* m = tmask + imaging::pixelOffset(0, i, tstride);
+        auto addSample = [&](int j) {
+            if (m[j] != 0 && f[j] != kFlagPadOrLine) return;
+            if (f[j] == kFlagHole) {
+                const int d = nearestDifference(v[j], tpl, tw, tstride, th, j, i);
+                if (d > 0) sum += terms.linear[d];
+            } else if (v[j] != t[j]) {
+                sum += terms.eighthPower[std::abs(int(v[j]) - int(t[j]))];
+            }
+        };
+        int j = 0;
+        for (; j + 32 <= tw; j += 32)
+            for (unsigned bits = samplesWithTerms(f + j, v + j, t + j, m + j); bits != 0;
+                 bits &= bits - 1)
+                addSample(j + 2 * __builtin_ctz(bits));
+        for (; j < tw; j += 2) addSample(j);
+    }
+    return 1.0 - sum / (static_cast<double>(tw) * th);
 }
 
 double scoreWeightedTemplate(const uint8_t* img, const uint8_t* flag, int w, int stride, int h,
