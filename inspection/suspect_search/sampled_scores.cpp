@@ -1,8 +1,10 @@
 #include "inspection/suspect_search/sampled_scores.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "imaging/numeric.h"
 
@@ -11,17 +13,44 @@ namespace tarvik {
 namespace {
 
 constexpr int kStep = 5;
-constexpr int kLanes = 16;
+constexpr int kGroup = 32;  // template rows are padded to whole groups of this many
 constexpr double kCubeRange = 16581375.0;  // 255^3
-// Groups of 16 samples a lane may gather before its sums are widened: four
-// cubes of at most 255^3 per group and lane stay below 2^32 for 64 groups,
-// byte counts below 256 for 255.
-constexpr int kGroupsPerFlush = 32 * kLanes;
+// Samples a lane sum may gather before it is widened: a 32-bit lane takes
+// at most four cubes of 255^3 per 16 or 32 samples, below 2^32 for 32 groups
+// of 32; byte counters take one per group, below 256.
+constexpr int kSamplesPerFlush = 32 * kGroup;
 
 int sampleCount(int size) { return size > 0 ? (size + kStep - 1) / kStep : 0; }
 
+std::atomic<bool> baselineOnly{false};
+
+bool hasAvx2() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available && !baselineOnly.load(std::memory_order_relaxed);
+}
+
+bool hasSsse3() {
+    static const bool available = __builtin_cpu_supports("ssse3");
+    return available && !baselineOnly.load(std::memory_order_relaxed);
+}
+
+// ---- Row kernels: sums over one template row of `length` samples ----------
+
+struct RowSums {
+    uint64_t cubesA = 0, cubesB = 0;  // masked by validA and validB
+    uint64_t countA = 0, countB = 0;  // set samples of the count masks
+};
+
+inline __m128i load16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline __m128i absDifference16(__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+}
+
 // The cubes of 16 byte differences, added into four 32-bit lanes.
-inline __m128i addCubes(__m128i acc, __m128i d) {
+inline __m128i addCubes16(__m128i acc, __m128i d) {
     const __m128i zero = _mm_setzero_si128();
     for (__m128i half : {_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi8(d, zero)}) {
         const __m128i square = _mm_mullo_epi16(half, half);  // at most 65025
@@ -33,24 +62,183 @@ inline __m128i addCubes(__m128i acc, __m128i d) {
     return acc;
 }
 
-// |a - b| of 16 bytes.
-inline __m128i absDifference(__m128i a, __m128i b) {
-    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
-}
-
-inline uint64_t laneSum32(__m128i v) {
+inline uint64_t laneSum16(__m128i v) {
     alignas(16) uint32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
     return uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
 }
 
-// Sum of 16 bytes.
-inline uint64_t byteSum(__m128i v) {
+inline uint64_t byteSum16(__m128i v) {
     const __m128i s = _mm_sad_epu8(v, _mm_setzero_si128());
     return uint64_t(_mm_cvtsi128_si32(s)) + uint64_t(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
 }
 
-inline __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+// Quadrant rows: cubes of |a - t| under the left and right valid masks, and
+// the samples under each where a or t is not 0.
+RowSums quadrantRowSse2(const uint8_t* a, const uint8_t* t, const uint8_t* left,
+                        const uint8_t* right, int length) {
+    RowSums r;
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+    for (int start = 0; start < length; start += kSamplesPerFlush) {
+        const int end = std::min(start + kSamplesPerFlush, length);
+        __m128i sumL = zero, sumR = zero, nzL = zero, nzR = zero;
+        for (int j = start; j < end; j += 16) {
+            const __m128i av = load16(a + j), tv = load16(t + j);
+            const __m128i vl = load16(left + j), vr = load16(right + j);
+            const __m128i d = absDifference16(av, tv);
+            sumL = addCubes16(sumL, _mm_and_si128(d, vl));
+            sumR = addCubes16(sumR, _mm_and_si128(d, vr));
+            const __m128i material = _mm_xor_si128(_mm_cmpeq_epi8(_mm_or_si128(av, tv), zero), ones);
+            nzL = _mm_sub_epi8(nzL, _mm_and_si128(material, vl));
+            nzR = _mm_sub_epi8(nzR, _mm_and_si128(material, vr));
+        }
+        r.cubesA += laneSum16(sumL);
+        r.cubesB += laneSum16(sumR);
+        r.countA += byteSum16(nzL);
+        r.countB += byteSum16(nzR);
+    }
+    return r;
+}
+
+// Tile rows: cubes of |a - t| where the image mask m is 0 within the
+// template, and how many such samples there are.
+RowSums cubedRowSse2(const uint8_t* a, const uint8_t* m, const uint8_t* t,
+                     const uint8_t* inTemplate, int length) {
+    RowSums r;
+    const __m128i zero = _mm_setzero_si128();
+    for (int start = 0; start < length; start += kSamplesPerFlush) {
+        const int end = std::min(start + kSamplesPerFlush, length);
+        __m128i cubes = zero, counted = zero;
+        for (int j = start; j < end; j += 16) {
+            const __m128i valid = _mm_and_si128(_mm_cmpeq_epi8(load16(m + j), zero), load16(inTemplate + j));
+            cubes = addCubes16(cubes, _mm_and_si128(absDifference16(load16(a + j), load16(t + j)), valid));
+            counted = _mm_sub_epi8(counted, valid);
+        }
+        r.cubesA += laneSum16(cubes);
+        r.countA += byteSum16(counted);
+    }
+    return r;
+}
+
+#define TARVIK_AVX2 __attribute__((target("avx2")))
+
+TARVIK_AVX2 inline __m256i load32(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+TARVIK_AVX2 inline __m256i absDifference32(__m256i a, __m256i b) {
+    return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+}
+
+// Lane order does not matter for the sums, so the in-lane unpacks serve.
+TARVIK_AVX2 inline __m256i addCubes32(__m256i acc, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i halves[2] = {_mm256_unpacklo_epi8(d, zero), _mm256_unpackhi_epi8(d, zero)};
+    for (const __m256i& half : halves) {
+        const __m256i square = _mm256_mullo_epi16(half, half);
+        const __m256i lo = _mm256_mullo_epi16(square, half);
+        const __m256i hi = _mm256_mulhi_epu16(square, half);
+        acc = _mm256_add_epi32(acc, _mm256_unpacklo_epi16(lo, hi));
+        acc = _mm256_add_epi32(acc, _mm256_unpackhi_epi16(lo, hi));
+    }
+    return acc;
+}
+
+TARVIK_AVX2 inline uint64_t laneSum32(__m256i v) {
+    alignas(32) uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+    uint64_t s = 0;
+    for (uint32_t l : lanes) s += l;
+    return s;
+}
+
+TARVIK_AVX2 inline uint64_t byteSum32(__m256i v) {
+    alignas(32) uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_sad_epu8(v, _mm256_setzero_si256()));
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+TARVIK_AVX2 RowSums quadrantRowAvx2(const uint8_t* a, const uint8_t* t, const uint8_t* left,
+                                    const uint8_t* right, int length) {
+    RowSums r;
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
+    for (int start = 0; start < length; start += kSamplesPerFlush) {
+        const int end = std::min(start + kSamplesPerFlush, length);
+        __m256i sumL = zero, sumR = zero, nzL = zero, nzR = zero;
+        for (int j = start; j < end; j += 32) {
+            const __m256i av = load32(a + j), tv = load32(t + j);
+            const __m256i vl = load32(left + j), vr = load32(right + j);
+            const __m256i d = absDifference32(av, tv);
+            sumL = addCubes32(sumL, _mm256_and_si256(d, vl));
+            sumR = addCubes32(sumR, _mm256_and_si256(d, vr));
+            const __m256i material =
+                _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_or_si256(av, tv), zero), ones);
+            nzL = _mm256_sub_epi8(nzL, _mm256_and_si256(material, vl));
+            nzR = _mm256_sub_epi8(nzR, _mm256_and_si256(material, vr));
+        }
+        r.cubesA += laneSum32(sumL);
+        r.cubesB += laneSum32(sumR);
+        r.countA += byteSum32(nzL);
+        r.countB += byteSum32(nzR);
+    }
+    return r;
+}
+
+TARVIK_AVX2 RowSums cubedRowAvx2(const uint8_t* a, const uint8_t* m, const uint8_t* t,
+                                 const uint8_t* inTemplate, int length) {
+    RowSums r;
+    const __m256i zero = _mm256_setzero_si256();
+    for (int start = 0; start < length; start += kSamplesPerFlush) {
+        const int end = std::min(start + kSamplesPerFlush, length);
+        __m256i cubes = zero, counted = zero;
+        for (int j = start; j < end; j += 32) {
+            const __m256i valid =
+                _mm256_and_si256(_mm256_cmpeq_epi8(load32(m + j), zero), load32(inTemplate + j));
+            cubes = addCubes32(cubes, _mm256_and_si256(absDifference32(load32(a + j), load32(t + j)), valid));
+            counted = _mm256_sub_epi8(counted, valid);
+        }
+        r.cubesA += laneSum32(cubes);
+        r.countA += byteSum32(counted);
+    }
+    return r;
+}
+
+// ---- Splitting a row into five phases --------------------------------------
+
+void splitRowScalar(const uint8_t* row, int width, uint8_t* const out[kStep], int from) {
+    for (int x = from; x < width; ++x) out[x % kStep][x / kStep] = row[x];
+}
+
+// 80 bytes at a time: output byte k of phase p is input byte p + 5k, picked
+// from the five 16-byte loads with one shuffle each.
+__attribute__((target("ssse3"))) void splitRowSsse3(const uint8_t* row, int width,
+                                                   uint8_t* const out[kStep]) {
+    alignas(16) static const struct Shuffles {
+        int8_t pick[kStep][kStep][16];  // [phase][load][output byte]
+        Shuffles() {
+            for (int p = 0; p < kStep; ++p)
+                for (int l = 0; l < kStep; ++l)
+                    for (int k = 0; k < 16; ++k) {
+                        const int source = p + kStep * k;
+                        pick[p][l][k] = int8_t(source / 16 == l ? source % 16 : -128);
+                    }
+        }
+    } shuffles;
+    int block = 0;
+    for (; 80 * (block + 1) <= width; ++block) {
+        const uint8_t* in = row + 80 * block;
+        __m128i loads[kStep];
+        for (int l = 0; l < kStep; ++l) loads[l] = load16(in + 16 * l);
+        for (int p = 0; p < kStep; ++p) {
+            __m128i v = _mm_setzero_si128();
+            for (int l = 0; l < kStep; ++l)
+                v = _mm_or_si128(v, _mm_shuffle_epi8(loads[l], load16(reinterpret_cast<const uint8_t*>(
+                                                                   shuffles.pick[p][l]))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[p] + 16 * block), v);
+        }
+    }
+    splitRowScalar(row, width, out, 80 * block);
+}
 
 struct Corner {
     int x, y;
@@ -63,17 +251,29 @@ Corner cornerOf(int w, int h, int tw, int th, int cx, int cy) {
 
 }  // namespace
 
+void useSampledScoresIsa(SampledScoresIsa isa) {
+    baselineOnly.store(isa == SampledScoresIsa::Baseline, std::memory_order_relaxed);
+}
+
 void FifthColumns::build(const uint8_t* img, int width, int stride, int height) {
     rowLength_ = size_t(sampleCount(width));
     planeBytes_ = rowLength_ * size_t(std::max(height, 0));
-    // Room for a whole group of 16 read from any sample.
-    data_.assign(kStep * planeBytes_ + kLanes, 0);
+    // Room for a whole group read from any sample; unused slots hold 0.
+    const size_t bytes = kStep * planeBytes_ + kGroup;
+    data_.reset(new uint8_t[bytes]);
+    std::memset(data_.get() + kStep * planeBytes_, 0, kGroup);
+    const bool fast = hasSsse3();
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = img + imaging::pixelOffset(0, y, stride);
+        uint8_t* out[kStep];
         for (int p = 0; p < kStep; ++p) {
-            uint8_t* out = data_.data() + size_t(p) * planeBytes_ + size_t(y) * rowLength_;
-            for (int x = p, k = 0; x < width; x += kStep, ++k) out[k] = row[x];
+            out[p] = data_.get() + size_t(p) * planeBytes_ + size_t(y) * rowLength_;
+            if (p >= width % kStep && width % kStep != 0) out[p][rowLength_ - 1] = 0;
         }
+        const uint8_t* row = img + imaging::pixelOffset(0, y, stride);
+        if (fast)
+            splitRowSsse3(row, width, out);
+        else
+            splitRowScalar(row, width, out, 0);
     }
 }
 
@@ -82,14 +282,15 @@ PackedSamples packSamples(const uint8_t* tpl, int tw, int tstride, int th, const
     PackedSamples s;
     s.rows = sampleCount(th);
     s.columns = sampleCount(tw);
-    s.rowLength = (s.columns + kLanes - 1) / kLanes * kLanes;
+    s.rowLength = (s.columns + kGroup - 1) / kGroup * kGroup;
     s.value.assign(size_t(s.rows) * s.rowLength, 0);
     s.valid.assign(size_t(s.rows) * s.rowLength, 0);
     for (int i = 0; i < s.rows; ++i)
         for (int j = 0; j < s.columns; ++j) {
             const size_t at = size_t(i) * s.rowLength + j;
             s.value[at] = tpl[imaging::pixelOffset(kStep * j, kStep * i, tstride)];
-            const bool counts = !mask || mask[imaging::pixelOffset(kStep * j, kStep * i, maskStride)] == 0;
+            const bool counts =
+                !mask || mask[imaging::pixelOffset(kStep * j, kStep * i, maskStride)] == 0;
             s.valid[at] = counts ? 0xFF : 0;
         }
     return s;
@@ -104,13 +305,11 @@ QuadrantScorer::QuadrantScorer(const FifthColumns& img, int w, int h, const uint
     splitRow_ = sampleCount(th / 2 + 1);
     leftValid_ = samples_.valid;
     rightValid_ = samples_.valid;
-    for (int i = 0; i < samples_.rows; ++i)
-        for (int j = 0; j < samples_.rowLength; ++j)
-            (j < splitColumn ? rightValid_ : leftValid_)[size_t(i) * samples_.rowLength + j] = 0;
     for (int q = 0; q < 4; ++q) count_[q] = 1;
     for (int i = 0; i < samples_.rows; ++i)
         for (int j = 0; j < samples_.rowLength; ++j) {
             const size_t at = size_t(i) * samples_.rowLength + j;
+            (j < splitColumn ? rightValid_ : leftValid_)[at] = 0;
             const int lower = i >= splitRow_ ? 2 : 0;
             count_[lower] += leftValid_[at] != 0;
             count_[lower + 1] += rightValid_[at] != 0;
@@ -121,33 +320,19 @@ double QuadrantScorer::score(int cx, int cy) const {
     const Corner c = cornerOf(w_, h_, tw_, th_, cx, cy);
     if (!c.inside) return 0.0;
     uint64_t sum[4] = {0, 0, 0, 0}, nonZero[4] = {0, 0, 0, 0};
-    const __m128i zero = _mm_setzero_si128();
+    const bool avx2 = hasAvx2();
     for (int i = 0; i < samples_.rows; ++i) {
         const uint8_t* a = img_.at(c.x, c.y + kStep * i);
         const uint8_t* t = samples_.valueRow(i);
         const uint8_t* left = leftValid_.data() + size_t(i) * samples_.rowLength;
         const uint8_t* right = rightValid_.data() + size_t(i) * samples_.rowLength;
+        const RowSums r = avx2 ? quadrantRowAvx2(a, t, left, right, samples_.rowLength)
+                               : quadrantRowSse2(a, t, left, right, samples_.rowLength);
         const int lower = i >= splitRow_ ? 2 : 0;
-        for (int start = 0; start < samples_.rowLength; start += kGroupsPerFlush) {
-            const int end = std::min(start + kGroupsPerFlush, samples_.rowLength);
-            __m128i sumL = zero, sumR = zero, nzL = zero, nzR = zero;
-            for (int j = start; j < end; j += kLanes) {
-                const __m128i av = load(a + j), tv = load(t + j);
-                const __m128i vl = load(left + j), vr = load(right + j);
-                const __m128i d = absDifference(av, tv);
-                sumL = addCubes(sumL, _mm_and_si128(d, vl));
-                sumR = addCubes(sumR, _mm_and_si128(d, vr));
-                // 0xFF where a or t is non-zero; subtracting -1 counts it.
-                const __m128i material = _mm_xor_si128(
-                    _mm_cmpeq_epi8(_mm_or_si128(av, tv), zero), _mm_set1_epi8(-1));
-                nzL = _mm_sub_epi8(nzL, _mm_and_si128(material, vl));
-                nzR = _mm_sub_epi8(nzR, _mm_and_si128(material, vr));
-            }
-            sum[lower] += laneSum32(sumL);
-            sum[lower + 1] += laneSum32(sumR);
-            nonZero[lower] += byteSum(nzL);
-            nonZero[lower + 1] += byteSum(nzR);
-        }
+        sum[lower] += r.cubesA;
+        sum[lower + 1] += r.cubesB;
+        nonZero[lower] += r.countA;
+        nonZero[lower + 1] += r.countB;
     }
     struct Entry {
         double s;
@@ -158,6 +343,7 @@ double QuadrantScorer::score(int cx, int cy) const {
         e[q] = {1.0 - (static_cast<double>(sum[q]) / static_cast<double>(count_[q])) / kCubeRange,
                 nonZero[q]};
     std::stable_sort(e, e + 4, [](const Entry& a, const Entry& b) { return a.s > b.s; });
+    // Sparse quadrants go behind the populated ones.
     for (int place = 0, examined = 0; examined < 3; ++examined) {
         if (e[place].nonZero < 10)
             std::rotate(e + place, e + place + 1, e + 4);
@@ -169,33 +355,26 @@ double QuadrantScorer::score(int cx, int cy) const {
 
 CubedDifferenceScorer::CubedDifferenceScorer(const FifthColumns& img, const FifthColumns& mask,
                                              const uint8_t* tpl, int tw, int tstride, int th)
-    : img_(img), mask_(mask), tw_(tw), th_(th), samples_(packSamples(tpl, tw, tstride, th, nullptr, 0)) {}
+    : img_(img), mask_(mask), tw_(tw), th_(th),
+      samples_(packSamples(tpl, tw, tstride, th, nullptr, 0)) {}
 
 double CubedDifferenceScorer::score(int x0, int y0, int w, int h, int cx, int cy,
                                     bool* fewSamples) const {
     *fewSamples = false;
     const Corner c = cornerOf(w, h, tw_, th_, cx, cy);
     if (!c.inside) return 0.0;
-    const __m128i zero = _mm_setzero_si128();
     uint64_t sum = 0, taken = 0;
+    const bool avx2 = hasAvx2();
     for (int i = 0; i < samples_.rows; ++i) {
         const int y = y0 + c.y + kStep * i;
         const uint8_t* a = img_.at(x0 + c.x, y);
         const uint8_t* m = mask_.at(x0 + c.x, y);
         const uint8_t* t = samples_.valueRow(i);
         const uint8_t* inTemplate = samples_.validRow(i);
-        for (int start = 0; start < samples_.rowLength; start += kGroupsPerFlush) {
-            const int end = std::min(start + kGroupsPerFlush, samples_.rowLength);
-            __m128i cubes = zero, counted = zero;
-            for (int j = start; j < end; j += kLanes) {
-                const __m128i valid =
-                    _mm_and_si128(_mm_cmpeq_epi8(load(m + j), zero), load(inTemplate + j));
-                cubes = addCubes(cubes, _mm_and_si128(absDifference(load(a + j), load(t + j)), valid));
-                counted = _mm_sub_epi8(counted, valid);
-            }
-            sum += laneSum32(cubes);
-            taken += byteSum(counted);
-        }
+        const RowSums r = avx2 ? cubedRowAvx2(a, m, t, inTemplate, samples_.rowLength)
+                               : cubedRowSse2(a, m, t, inTemplate, samples_.rowLength);
+        sum += r.cubesA;
+        taken += r.countA;
     }
     const int64_t count = 1 + int64_t(taken);
     if (count < 10) *fewSamples = true;

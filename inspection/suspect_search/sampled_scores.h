@@ -9,9 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tarvik {
+
+// The instruction sets the scorers may use: the best the processor offers
+// (AVX2, SSSE3), or the x86-64 baseline alone. Tests run both.
+enum class SampledScoresIsa { Best, Baseline };
+void useSampledScoresIsa(SampledScoresIsa isa);
 
 // Every fifth column of an image in five packed planes: plane p holds
 // columns p, p + 5, p + 10, ... of every row. at(x, y) points at the sample
@@ -20,16 +26,16 @@ class FifthColumns {
 public:
     void build(const uint8_t* img, int width, int stride, int height);
     const uint8_t* at(int x, int y) const {
-        return data_.data() + size_t(x % 5) * planeBytes_ + size_t(y) * rowLength_ + x / 5;
+        return data_.get() + size_t(x % 5) * planeBytes_ + size_t(y) * rowLength_ + x / 5;
     }
 
 private:
     size_t rowLength_ = 0, planeBytes_ = 0;
-    std::vector<uint8_t> data_;
+    std::unique_ptr<uint8_t[]> data_;
 };
 
 // The samples of a template at every fifth row and column, rows padded to
-// whole groups of 16 with invalid samples.
+// whole groups of 32 with invalid samples.
 struct PackedSamples {
     int rows = 0, columns = 0, rowLength = 0;
     std::vector<uint8_t> value;

@@ -191,9 +191,12 @@ TEST(SuspectSearchReference, SampledScoresOnRandomImages) {
     };
     const Size sizes[] = {{90, 80, 93, 41, 37, 45}, {120, 70, 120, 64, 30, 64},
                           {75, 60, 80, 16, 11, 17}, {6100, 30, 6100, 6000, 12, 6003}};
+    for (auto isa : {tarvik::SampledScoresIsa::Best, tarvik::SampledScoresIsa::Baseline}) {
+    tarvik::useSampledScoresIsa(isa);
     unsigned seed = 1;
     for (const Size& z : sizes) {
         SCOPED_TRACE(z.w);
+        SCOPED_TRACE(isa == tarvik::SampledScoresIsa::Best ? "best" : "baseline");
         Gray img = testing_support::randomGray(z.w, z.stride, z.h, seed++);
         Gray mask = testing_support::randomGray(z.w, z.stride, z.h, seed++);
         for (auto& m : mask.pixels) m = m < 220 ? 0 : m;
@@ -228,6 +231,8 @@ TEST(SuspectSearchReference, SampledScoresOnRandomImages) {
                 ASSERT_EQ(fewA, fewB);
             }
     }
+    }
+    tarvik::useSampledScoresIsa(tarvik::SampledScoresIsa::Best);
 }
 
 TEST(SuspectSearchReference, PatchAgreementOnRandomPatches) {
