@@ -34,11 +34,29 @@ bool hasSsse3() {
     return available && !baselineOnly.load(std::memory_order_relaxed);
 }
 
-// ---- Row kernels: sums over one template row of `length` samples ----------
+// ---- Kernels: the sums of one position, row by row --------------------------
+//
+// The cubes gather in 32-bit lanes and the counts in byte lanes; both are
+// widened into 64 bits before kMaxGroups groups have gone into them.
 
-struct RowSums {
-    uint64_t cubesA = 0, cubesB = 0;  // masked by validA and validB
-    uint64_t countA = 0, countB = 0;  // set samples of the count masks
+constexpr int kMaxGroups = 32;
+
+struct Sums {
+    uint64_t cubesA = 0, cubesB = 0;  // under masks A and B
+    uint64_t countA = 0, countB = 0;
+};
+
+// The rows of one sample row: image samples a, template samples t, and per
+// kernel two masks or a mask and the image's own mask.
+struct RowWalk {
+    const uint8_t* a;  // first image row
+    size_t aStep;      // to the next sample row
+    const uint8_t* m;  // first image-mask row (tiles), or null
+    const uint8_t* t;  // packed template rows
+    const uint8_t* validA;
+    const uint8_t* validB;  // second mask (quadrants), or null
+    int rowLength;          // whole groups
+    int rows;
 };
 
 inline __m128i load16(const uint8_t* p) {
@@ -73,50 +91,69 @@ inline uint64_t byteSum16(__m128i v) {
     return uint64_t(_mm_cvtsi128_si32(s)) + uint64_t(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
 }
 
-// Quadrant rows: cubes of |a - t| under the left and right valid masks, and
-// the samples under each where a or t is not 0.
-RowSums quadrantRowSse2(const uint8_t* a, const uint8_t* t, const uint8_t* left,
-                        const uint8_t* right, int length) {
-    RowSums r;
+// Quadrant kernel: cubes of |a - t| under validA and validB (the left and
+// right samples), and how many of each have a or t not 0. Rows first ..
+// last - 1.
+Sums quadrantSumsSse2(const RowWalk& w, int first, int last) {
+    Sums r;
     const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
-    for (int start = 0; start < length; start += kSamplesPerFlush) {
-        const int end = std::min(start + kSamplesPerFlush, length);
-        __m128i sumL = zero, sumR = zero, nzL = zero, nzR = zero;
-        for (int j = start; j < end; j += 16) {
-            const __m128i av = load16(a + j), tv = load16(t + j);
-            const __m128i vl = load16(left + j), vr = load16(right + j);
+    __m128i sumA = zero, sumB = zero, nzA = zero, nzB = zero;
+    int groups = 0;
+    auto flush = [&] {
+        r.cubesA += laneSum16(sumA);
+        r.cubesB += laneSum16(sumB);
+        r.countA += byteSum16(nzA);
+        r.countB += byteSum16(nzB);
+        sumA = sumB = nzA = nzB = zero;
+        groups = 0;
+    };
+    for (int i = first; i < last; ++i) {
+        const uint8_t* a = w.a + size_t(i) * w.aStep;
+        const size_t row = size_t(i) * w.rowLength;
+        for (int j = 0; j < w.rowLength; j += 16) {
+            if (groups == kMaxGroups) flush();
+            ++groups;
+            const __m128i av = load16(a + j), tv = load16(w.t + row + j);
+            const __m128i va = load16(w.validA + row + j), vb = load16(w.validB + row + j);
             const __m128i d = absDifference16(av, tv);
-            sumL = addCubes16(sumL, _mm_and_si128(d, vl));
-            sumR = addCubes16(sumR, _mm_and_si128(d, vr));
+            sumA = addCubes16(sumA, _mm_and_si128(d, va));
+            sumB = addCubes16(sumB, _mm_and_si128(d, vb));
             const __m128i material = _mm_xor_si128(_mm_cmpeq_epi8(_mm_or_si128(av, tv), zero), ones);
-            nzL = _mm_sub_epi8(nzL, _mm_and_si128(material, vl));
-            nzR = _mm_sub_epi8(nzR, _mm_and_si128(material, vr));
+            nzA = _mm_sub_epi8(nzA, _mm_and_si128(material, va));
+            nzB = _mm_sub_epi8(nzB, _mm_and_si128(material, vb));
         }
-        r.cubesA += laneSum16(sumL);
-        r.cubesB += laneSum16(sumR);
-        r.countA += byteSum16(nzL);
-        r.countB += byteSum16(nzR);
     }
+    flush();
     return r;
 }
 
-// Tile rows: cubes of |a - t| where the image mask m is 0 within the
-// template, and how many such samples there are.
-RowSums cubedRowSse2(const uint8_t* a, const uint8_t* m, const uint8_t* t,
-                     const uint8_t* inTemplate, int length) {
-    RowSums r;
+// Tile kernel: cubes of |a - t| where the image mask m is 0 within the
+// template (validA), and how many such samples there are.
+Sums cubedSumsSse2(const RowWalk& w) {
+    Sums r;
     const __m128i zero = _mm_setzero_si128();
-    for (int start = 0; start < length; start += kSamplesPerFlush) {
-        const int end = std::min(start + kSamplesPerFlush, length);
-        __m128i cubes = zero, counted = zero;
-        for (int j = start; j < end; j += 16) {
-            const __m128i valid = _mm_and_si128(_mm_cmpeq_epi8(load16(m + j), zero), load16(inTemplate + j));
-            cubes = addCubes16(cubes, _mm_and_si128(absDifference16(load16(a + j), load16(t + j)), valid));
+    __m128i cubes = zero, counted = zero;
+    int groups = 0;
+    for (int i = 0; i < w.rows; ++i) {
+        const uint8_t* a = w.a + size_t(i) * w.aStep;
+        const uint8_t* m = w.m + size_t(i) * w.aStep;
+        const size_t row = size_t(i) * w.rowLength;
+        for (int j = 0; j < w.rowLength; j += 16) {
+            if (groups == kMaxGroups) {
+                r.cubesA += laneSum16(cubes);
+                r.countA += byteSum16(counted);
+                cubes = counted = zero;
+                groups = 0;
+            }
+            ++groups;
+            const __m128i valid =
+                _mm_and_si128(_mm_cmpeq_epi8(load16(m + j), zero), load16(w.validA + row + j));
+            cubes = addCubes16(cubes, _mm_and_si128(absDifference16(load16(a + j), load16(w.t + row + j)), valid));
             counted = _mm_sub_epi8(counted, valid);
         }
-        r.cubesA += laneSum16(cubes);
-        r.countA += byteSum16(counted);
     }
+    r.cubesA += laneSum16(cubes);
+    r.countA += byteSum16(counted);
     return r;
 }
 
@@ -158,48 +195,65 @@ TARVIK_AVX2 inline uint64_t byteSum32(__m256i v) {
     return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 
-TARVIK_AVX2 RowSums quadrantRowAvx2(const uint8_t* a, const uint8_t* t, const uint8_t* left,
-                                    const uint8_t* right, int length) {
-    RowSums r;
+TARVIK_AVX2 Sums quadrantSumsAvx2(const RowWalk& w, int first, int last) {
+    Sums r;
     const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
-    for (int start = 0; start < length; start += kSamplesPerFlush) {
-        const int end = std::min(start + kSamplesPerFlush, length);
-        __m256i sumL = zero, sumR = zero, nzL = zero, nzR = zero;
-        for (int j = start; j < end; j += 32) {
-            const __m256i av = load32(a + j), tv = load32(t + j);
-            const __m256i vl = load32(left + j), vr = load32(right + j);
+    __m256i sumA = zero, sumB = zero, nzA = zero, nzB = zero;
+    int groups = 0;
+    auto flush = [&]() TARVIK_AVX2 {
+        r.cubesA += laneSum32(sumA);
+        r.cubesB += laneSum32(sumB);
+        r.countA += byteSum32(nzA);
+        r.countB += byteSum32(nzB);
+        sumA = sumB = nzA = nzB = zero;
+        groups = 0;
+    };
+    for (int i = first; i < last; ++i) {
+        const uint8_t* a = w.a + size_t(i) * w.aStep;
+        const size_t row = size_t(i) * w.rowLength;
+        for (int j = 0; j < w.rowLength; j += 32) {
+            if (groups == kMaxGroups) flush();
+            ++groups;
+            const __m256i av = load32(a + j), tv = load32(w.t + row + j);
+            const __m256i va = load32(w.validA + row + j), vb = load32(w.validB + row + j);
             const __m256i d = absDifference32(av, tv);
-            sumL = addCubes32(sumL, _mm256_and_si256(d, vl));
-            sumR = addCubes32(sumR, _mm256_and_si256(d, vr));
+            sumA = addCubes32(sumA, _mm256_and_si256(d, va));
+            sumB = addCubes32(sumB, _mm256_and_si256(d, vb));
             const __m256i material =
                 _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_or_si256(av, tv), zero), ones);
-            nzL = _mm256_sub_epi8(nzL, _mm256_and_si256(material, vl));
-            nzR = _mm256_sub_epi8(nzR, _mm256_and_si256(material, vr));
+            nzA = _mm256_sub_epi8(nzA, _mm256_and_si256(material, va));
+            nzB = _mm256_sub_epi8(nzB, _mm256_and_si256(material, vb));
         }
-        r.cubesA += laneSum32(sumL);
-        r.cubesB += laneSum32(sumR);
-        r.countA += byteSum32(nzL);
-        r.countB += byteSum32(nzR);
     }
+    flush();
     return r;
 }
 
-TARVIK_AVX2 RowSums cubedRowAvx2(const uint8_t* a, const uint8_t* m, const uint8_t* t,
-                                 const uint8_t* inTemplate, int length) {
-    RowSums r;
+TARVIK_AVX2 Sums cubedSumsAvx2(const RowWalk& w) {
+    Sums r;
     const __m256i zero = _mm256_setzero_si256();
-    for (int start = 0; start < length; start += kSamplesPerFlush) {
-        const int end = std::min(start + kSamplesPerFlush, length);
-        __m256i cubes = zero, counted = zero;
-        for (int j = start; j < end; j += 32) {
+    __m256i cubes = zero, counted = zero;
+    int groups = 0;
+    for (int i = 0; i < w.rows; ++i) {
+        const uint8_t* a = w.a + size_t(i) * w.aStep;
+        const uint8_t* m = w.m + size_t(i) * w.aStep;
+        const size_t row = size_t(i) * w.rowLength;
+        for (int j = 0; j < w.rowLength; j += 32) {
+            if (groups == kMaxGroups) {
+                r.cubesA += laneSum32(cubes);
+                r.countA += byteSum32(counted);
+                cubes = counted = zero;
+                groups = 0;
+            }
+            ++groups;
             const __m256i valid =
-                _mm256_and_si256(_mm256_cmpeq_epi8(load32(m + j), zero), load32(inTemplate + j));
-            cubes = addCubes32(cubes, _mm256_and_si256(absDifference32(load32(a + j), load32(t + j)), valid));
+                _mm256_and_si256(_mm256_cmpeq_epi8(load32(m + j), zero), load32(w.validA + row + j));
+            cubes = addCubes32(cubes, _mm256_and_si256(absDifference32(load32(a + j), load32(w.t + row + j)), valid));
             counted = _mm256_sub_epi8(counted, valid);
         }
-        r.cubesA += laneSum32(cubes);
-        r.countA += byteSum32(counted);
     }
+    r.cubesA += laneSum32(cubes);
+    r.countA += byteSum32(counted);
     return r;
 }
 
@@ -319,21 +373,21 @@ QuadrantScorer::QuadrantScorer(const FifthColumns& img, int w, int h, const uint
 double QuadrantScorer::score(int cx, int cy) const {
     const Corner c = cornerOf(w_, h_, tw_, th_, cx, cy);
     if (!c.inside) return 0.0;
-    uint64_t sum[4] = {0, 0, 0, 0}, nonZero[4] = {0, 0, 0, 0};
+    const RowWalk walk{img_.at(c.x, c.y),
+                       kStep * img_.rowStride(),
+                       nullptr,
+                       samples_.value.data(),
+                       leftValid_.data(),
+                       rightValid_.data(),
+                       samples_.rowLength,
+                       samples_.rows};
+    const int split = std::min(splitRow_, samples_.rows);
     const bool avx2 = hasAvx2();
-    for (int i = 0; i < samples_.rows; ++i) {
-        const uint8_t* a = img_.at(c.x, c.y + kStep * i);
-        const uint8_t* t = samples_.valueRow(i);
-        const uint8_t* left = leftValid_.data() + size_t(i) * samples_.rowLength;
-        const uint8_t* right = rightValid_.data() + size_t(i) * samples_.rowLength;
-        const RowSums r = avx2 ? quadrantRowAvx2(a, t, left, right, samples_.rowLength)
-                               : quadrantRowSse2(a, t, left, right, samples_.rowLength);
-        const int lower = i >= splitRow_ ? 2 : 0;
-        sum[lower] += r.cubesA;
-        sum[lower + 1] += r.cubesB;
-        nonZero[lower] += r.countA;
-        nonZero[lower + 1] += r.countB;
-    }
+    const Sums upper = avx2 ? quadrantSumsAvx2(walk, 0, split) : quadrantSumsSse2(walk, 0, split);
+    const Sums lower = avx2 ? quadrantSumsAvx2(walk, split, samples_.rows)
+                            : quadrantSumsSse2(walk, split, samples_.rows);
+    const uint64_t sum[4] = {upper.cubesA, upper.cubesB, lower.cubesA, lower.cubesB};
+    const uint64_t nonZero[4] = {upper.countA, upper.countB, lower.countA, lower.countB};
     struct Entry {
         double s;
         uint64_t nonZero;
@@ -363,19 +417,17 @@ double CubedDifferenceScorer::score(int x0, int y0, int w, int h, int cx, int cy
     *fewSamples = false;
     const Corner c = cornerOf(w, h, tw_, th_, cx, cy);
     if (!c.inside) return 0.0;
-    uint64_t sum = 0, taken = 0;
-    const bool avx2 = hasAvx2();
-    for (int i = 0; i < samples_.rows; ++i) {
-        const int y = y0 + c.y + kStep * i;
-        const uint8_t* a = img_.at(x0 + c.x, y);
-        const uint8_t* m = mask_.at(x0 + c.x, y);
-        const uint8_t* t = samples_.valueRow(i);
-        const uint8_t* inTemplate = samples_.validRow(i);
-        const RowSums r = avx2 ? cubedRowAvx2(a, m, t, inTemplate, samples_.rowLength)
-                               : cubedRowSse2(a, m, t, inTemplate, samples_.rowLength);
-        sum += r.cubesA;
-        taken += r.countA;
-    }
+    const uint8_t* a = img_.at(x0 + c.x, y0 + c.y);
+    const RowWalk walk{a,
+                       kStep * img_.rowStride(),
+                       mask_.at(x0 + c.x, y0 + c.y),
+                       samples_.value.data(),
+                       samples_.valid.data(),
+                       nullptr,
+                       samples_.rowLength,
+                       samples_.rows};
+    const Sums r = hasAvx2() ? cubedSumsAvx2(walk) : cubedSumsSse2(walk);
+    const uint64_t sum = r.cubesA, taken = r.countA;
     const int64_t count = 1 + int64_t(taken);
     if (count < 10) *fewSamples = true;
     return 1.0 - (static_cast<double>(sum) / static_cast<double>(count)) / kCubeRange;

@@ -28,6 +28,8 @@ public:
     const uint8_t* at(int x, int y) const {
         return data_.get() + size_t(x % 5) * planeBytes_ + size_t(y) * rowLength_ + x / 5;
     }
+    // From a sample to the one below it.
+    size_t rowStride() const { return rowLength_; }
 
 private:
     size_t rowLength_ = 0, planeBytes_ = 0;
