@@ -1,6 +1,7 @@
 #include "inspection/suspect_search/edge_passes.h"
 
 #include <climits>
+#include <cstring>
 
 #include "imaging/numeric.h"
 #include "inspection/suspect_search/background_veto.h"
@@ -58,11 +59,7 @@ public:
     // Returns false when the records filled up.
     bool pass1() {
         for (int y = m_; y <= h_ - m_ - 2; ++y) {
-            for (int x = m_; x <= w_ - m_ - 2;) {
-                if (p_.imageEdges[at(x, y)] != kEdgeUnhandled) {
-                    ++x;
-                    continue;
-                }
+            for (int x = m_; (x = nextUnhandled(p_.imageEdges, x, w_ - m_ - 2, y)) >= 0;) {
                 const TileOffset t = correctionAt(x, y);
                 markBlock(p_.imageEdges, x, y, 2, kEdgeUnhandled, kEdgeHandled);
                 SearchResult r;
@@ -96,11 +93,7 @@ public:
 
     void pass2() {
         for (int y = m_ + 1; y <= h_ - m_ - 1; ++y) {
-            for (int x = m_ + 1; x <= w_ - m_ - 1;) {
-                if (p_.cadEdges[at(x, y)] != kEdgeUnhandled) {
-                    ++x;
-                    continue;
-                }
+            for (int x = m_ + 1; (x = nextUnhandled(p_.cadEdges, x, w_ - m_ - 1, y)) >= 0;) {
                 const TileOffset t = correctionAt(x, y);
                 markBlock(p_.cadEdges, x, y, 2, -1, 0);
                 const SearchResult r = searchImage(x, y, t);
@@ -125,6 +118,14 @@ public:
 
 private:
     ptrdiff_t at(int x, int y) const { return imaging::pixelOffset(x, y, w_); }
+
+    // The first column from x to last of row y holding an unhandled edge, or -1.
+    int nextUnhandled(const uint8_t* plane, int x, int last, int y) const {
+        if (x > last) return -1;
+        const uint8_t* row = plane + at(0, y);
+        const void* hit = std::memchr(row + x, kEdgeUnhandled, size_t(last - x + 1));
+        return hit ? int(static_cast<const uint8_t*>(hit) - row) : -1;
+    }
 
     TileOffset correctionAt(int x, int y) const {
         return s_.registration.tiles.tiles[x / tileW_ + 5 * (y / tileH_)];
