@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "inspection/suspect_search/driver.h"
@@ -56,7 +57,7 @@ constexpr tarvik::SuspectSearchStages kTimedStages{&timedShrink, &timedPrepare, 
                                                    &timedEdges};
 
 // One search per iteration on fresh copies of the inputs; the copies are
-// made outside the timing.
+// made (and freed) outside the timing.
 scene::SearchOutcome searchLoop(benchmark::State& state, const scene::SuspectSearchRun& run,
                                 const tarvik::SuspectSearchStages& stages) {
     clocks = StageClock{};
@@ -65,12 +66,15 @@ scene::SearchOutcome searchLoop(benchmark::State& state, const scene::SuspectSea
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        scene::SuspectSearchRun fresh = run;
+        auto search = std::make_unique<scene::PreparedSearch>(run);
         state.ResumeTiming();
         const auto t0 = Clock::now();
-        out = scene::runWithStages(fresh, kTimedStages);
+        search->run(kTimedStages);
         total += std::chrono::duration<double>(Clock::now() - t0).count();
-        benchmark::DoNotOptimize(out.count);
+        state.PauseTiming();
+        out = search->outcome();
+        search.reset();
+        state.ResumeTiming();
     }
     const double n = double(state.iterations());
     state.counters["ms_prepare"] = 1e3 * clocks.prepare / n;

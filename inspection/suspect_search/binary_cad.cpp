@@ -82,7 +82,16 @@ void mapCommonCodes(uint8_t* row, int width) {
 // Whether the row holds a code other than 0, 255, 152 and the common ones
 // in columns 1 .. width - 1.
 bool holdsOtherCode(const uint8_t* row, int width) {
-    for (int x = 1; x < width; ++x)
+    int x = 1;
+    const uint8_t known[8] = {kCadEmpty, 255, kCadSpecialZone, kCadBackground,
+                              kCadBackgroundNearPads, kCadRectangularPad, kCadLine, kCadCircularPad};
+    for (; x + 16 <= width; x += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        __m128i isKnown = _mm_setzero_si128();
+        for (uint8_t k : known) isKnown = _mm_or_si128(isKnown, _mm_cmpeq_epi8(b, _mm_set1_epi8(char(k))));
+        if (_mm_movemask_epi8(isKnown) != 0xFFFF) return true;
+    }
+    for (; x < width; ++x)
         if (isOtherCode(row[x])) return true;
     return false;
 }

@@ -1,5 +1,7 @@
 #include "inspection/suspect_search/reduced_maps.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,15 +42,29 @@ void markDarkBrightBorder(uint8_t* map, int width, int stride, int height) {
 }
 
 void makePackedImageCopy(const uint8_t* img, int width, int stride, int height, uint8_t* copy) {
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = img + imaging::pixelOffset(0, y, stride);
         uint8_t* q = copy + imaging::pixelOffset(0, y, width);
-        for (int x = 0; x < width; ++x) q[x] = p[x] > 0 ? 255 : 0;
+        int x = 0;
+        for (; x + 16 <= width; x += 16) store(q + x, _mm_xor_si128(_mm_cmpeq_epi8(load(p + x), zero), ones));
+        for (; x < width; ++x) q[x] = p[x] > 0 ? 255 : 0;
     }
-    // A filled pixel has no 0 neighbour, so it cannot make another one fill.
+    // A filled pixel has no 0 neighbour, so it cannot make another one fill,
+    // and filling in place reads what the first pass left.
     for (int y = 1; y < height - 1; ++y) {
         uint8_t* q = copy + imaging::pixelOffset(0, y, width);
-        for (int x = 1; x < width - 1; ++x)
+        int x = 1;
+        for (; x + 16 <= width - 1; x += 16) {
+            const __m128i anyZero = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(load(q + x + width), zero), _mm_cmpeq_epi8(load(q + x - 1), zero)),
+                _mm_or_si128(_mm_cmpeq_epi8(load(q + x + 1), zero), _mm_cmpeq_epi8(load(q + x - width), zero)));
+            // Set pixels stay 255; gaps with no 0 neighbour become 255.
+            store(q + x, _mm_or_si128(load(q + x), _mm_xor_si128(anyZero, ones)));
+        }
+        for (; x < width - 1; ++x)
             if (q[x] == 0 && q[x + width] != 0 && q[x - 1] != 0 && q[x + 1] != 0 &&
                 q[x - width] != 0)
                 q[x] = 255;

@@ -7,9 +7,11 @@
 #include <random>
 
 #include "inspection/suspect_search/binary_cad.h"
+#include "inspection/suspect_search/image_cleaning.h"
 #include "inspection/suspect_search/patch_agreement.h"
 #include "inspection/suspect_search/registration_scores.h"
 #include "inspection/suspect_search/sampled_scores.h"
+#include "inspection/suspect_search/special_zones.h"
 #include "tarvik/fixtures/sample_board.h"
 #include "tarvik/fixtures/search_comparison.h"
 #include "tarvik/reference/plain_suspect_search.h"
@@ -147,6 +149,31 @@ TEST(SuspectSearchReference, BinaryCadCopyOnRandomCodes) {
         tarvik::makeBinaryCadCopy(cad.data(), a.data(), w, stride, h);
         reference::binaryCadCopyPlain(cad.data(), b.data(), w, stride, h);
         EXPECT_EQ(a.pixels, b.pixels) << "seed " << seed;
+    }
+}
+
+TEST(SuspectSearchReference, CleaningAndSpecialZonesOnRandomImages) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const int w = 1 + int(rng() % 70), h = 1 + int(rng() % 40), stride = w + int(rng() % 6);
+        // Sparse material, so that isolated pixels are common.
+        Gray img(w, stride, h);
+        for (auto& p : img.pixels) p = rng() % 5 == 0 ? uint8_t(1 + rng() % 255) : 0;
+        Gray a = img, b = img;
+        tarvik::cleanInspectedImage(a.data(), w, stride, h);
+        reference::cleanImagePlain(b.data(), w, stride, h);
+        EXPECT_EQ(a.pixels, b.pixels);
+        // Special zones now and then, material mostly masked.
+        Gray cad(w, stride, h), mask(w, stride, h);
+        for (auto& c : cad.pixels) c = rng() % 40 == 0 ? 152 : rng() % 3 == 0 ? 170 : 0;
+        for (auto& m : mask.pixels) m = rng() % 10 < 8 ? 1 : 0;
+        if (seed % 4 == 0) std::fill(mask.pixels.begin(), mask.pixels.end(), 1);
+        Gray ma = mask, mb = mask;
+        const int r = int(rng() % 5);
+        EXPECT_EQ(tarvik::maskSpecialZonesAndFindMaterial(cad.data(), ma.data(), w, stride, h, r),
+                  reference::specialZonesPlain(cad.data(), mb.data(), w, stride, h, r));
+        EXPECT_EQ(ma.pixels, mb.pixels);
     }
 }
 

@@ -575,6 +575,30 @@ float patchAgreementPlain(const uint8_t* a, int strideA, int heightA, int xa, in
     return float(equal) / float(total);
 }
 
+void cleanImagePlain(uint8_t* img, int w, int stride, int h) {
+    for (size_t i = 0; i < size_t(stride) * h; ++i) img[i] = img[i] != 0 ? 255 : 0;
+    if (h - 1 > 1)
+        for (int y = 1; y <= h - 2; ++y)
+            for (int x = 1; x <= w - 2; ++x)
+                if (px(img, x, y, stride) != 0 && px(img, x - 1, y, stride) == 0 &&
+                    px(img, x + 1, y, stride) == 0 && px(img, x, y - 1, stride) == 0 &&
+                    px(img, x, y + 1, stride) == 0)
+                    px(img, x, y, stride) = 0;
+}
+
+bool specialZonesPlain(const uint8_t* cad, uint8_t* mask, int w, int stride, int h, int r) {
+    bool found = false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (px(cad, x, y, stride) == 152 && px(mask, x, y, stride) == 0)
+                for (int yy = std::max(y - r, 0); yy <= std::min(y + r, h - 1); ++yy)
+                    for (int xx = std::max(x - r, 0); xx <= std::min(x + r, w - 1); ++xx)
+                        px(mask, xx, yy, stride) = 255;
+            if (px(mask, x, y, stride) == 0 && px(cad, x, y, stride) != 0) found = true;
+        }
+    return found;
+}
+
 // ---- The stages ---------------------------------------------------------------
 
 void preparePlain(SuspectSearch& search) {
