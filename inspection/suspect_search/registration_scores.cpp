@@ -75,12 +75,18 @@ const CoarseTerms& coarseTerms() {
     return terms;
 }
 
-// Which of the 16 samples j, j + 2, ..., j + 30 (bit k for j + 2k) add a
-// term: those not masked away whose flag is 255 or whose difference is not 0.
-inline unsigned samplesWithTerms(const uint8_t* f, const uint8_t* v, const uint8_t* t,
-                                 const uint8_t* m) {
+// The 16 samples j, j + 2, ..., j + 30 of a coarse row (bit k for j + 2k):
+// which add a term (not masked away, and a flag of 255 or a difference not
+// 0), which of those lie on a hole flag, and their differences.
+struct SampleBlock {
+    unsigned terms = 0, holes = 0;
+    alignas(16) uint8_t difference[16];
+};
+
+inline void screenSamples(const uint8_t* f, const uint8_t* v, const uint8_t* t, const uint8_t* m,
+                          SampleBlock* out) {
     const __m128i even = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
-    __m128i need[2];
+    __m128i need[2], hole[2], difference[2];
     for (int half = 0; half < 2; ++half) {
         auto lanes = [&](const uint8_t* p) {
             return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half)),
@@ -89,11 +95,15 @@ inline unsigned samplesWithTerms(const uint8_t* f, const uint8_t* v, const uint8
         const __m128i F = lanes(f), V = lanes(v), T = lanes(t), M = lanes(m);
         const __m128i kept =
             _mm_or_si128(_mm_cmpeq_epi16(M, zero), _mm_cmpeq_epi16(F, _mm_set1_epi16(kFlagPadOrLine)));
-        const __m128i hole = _mm_cmpeq_epi16(F, _mm_set1_epi16(kFlagHole));
+        hole[half] = _mm_and_si128(kept, _mm_cmpeq_epi16(F, _mm_set1_epi16(kFlagHole)));
         const __m128i differs = _mm_andnot_si128(_mm_cmpeq_epi16(V, T), _mm_set1_epi16(-1));
-        need[half] = _mm_and_si128(kept, _mm_or_si128(hole, differs));
+        need[half] = _mm_and_si128(kept, _mm_or_si128(hole[half], differs));
+        difference[half] = _mm_max_epi16(_mm_sub_epi16(V, T), _mm_sub_epi16(T, V));
     }
-    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(need[0], need[1])));
+    out->terms = unsigned(_mm_movemask_epi8(_mm_packs_epi16(need[0], need[1])));
+    out->holes = unsigned(_mm_movemask_epi8(_mm_packs_epi16(hole[0], hole[1])));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out->difference),
+                    _mm_packus_epi16(difference[0], difference[1]));
 }
 
 // The coarse score with a per-sample mask test and weight.
@@ -122,8 +132,8 @@ double scoreMaskedTemplate(const uint8_t* img, const uint8_t* flag, int w, int s
                            int cx, int cy) {
     const Placement at = place(w, h, tw, th, cx, cy);
     if (!at.inside) return 0.0;
-    // Most samples add nothing; 16 at a time are screened for the ones that
-    // do, which then add their terms in sample order.
+    // 16 samples at a time are screened for the ones that add a term, which
+    // then add it in sample order.
     const CoarseTerms& terms = coarseTerms();
     double sum = 0;
     for (int i = 0; i < th; i += 2) {
@@ -132,21 +142,29 @@ double scoreMaskedTemplate(const uint8_t* img, const uint8_t* flag, int w, int s
         const uint8_t* v = img + row;
         const uint8_t* t = tpl + imaging::pixelOffset(0, i, tstride);
         const uint8_t* m = tmask + imaging::pixelOffset(0, i, tstride);
-        auto addSample = [&](int j) {
-            if (m[j] != 0 && f[j] != kFlagPadOrLine) return;
-            if (f[j] == kFlagHole) {
-                const int d = nearestDifference(v[j], tpl, tw, tstride, th, j, i);
-                if (d > 0) sum += terms.linear[d];
-            } else if (v[j] != t[j]) {
-                sum += terms.eighthPower[std::abs(int(v[j]) - int(t[j]))];
-            }
+        auto addHole = [&](int j) {
+            const int d = nearestDifference(v[j], tpl, tw, tstride, th, j, i);
+            if (d > 0) sum += terms.linear[d];
         };
         int j = 0;
-        for (; j + 32 <= tw; j += 32)
-            for (unsigned bits = samplesWithTerms(f + j, v + j, t + j, m + j); bits != 0;
-                 bits &= bits - 1)
-                addSample(j + 2 * __builtin_ctz(bits));
-        for (; j < tw; j += 2) addSample(j);
+        SampleBlock block;
+        for (; j + 32 <= tw; j += 32) {
+            screenSamples(f + j, v + j, t + j, m + j, &block);
+            for (unsigned bits = block.terms; bits != 0; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                if (block.holes >> k & 1)
+                    addHole(j + 2 * k);
+                else
+                    sum += terms.eighthPower[block.difference[k]];
+            }
+        }
+        for (; j < tw; j += 2) {
+            if (m[j] != 0 && f[j] != kFlagPadOrLine) continue;
+            if (f[j] == kFlagHole)
+                addHole(j);
+            else if (v[j] != t[j])
+                sum += terms.eighthPower[std::abs(int(v[j]) - int(t[j]))];
+        }
     }
     return 1.0 - sum / (static_cast<double>(tw) * th);
 }
