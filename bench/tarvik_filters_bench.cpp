@@ -73,7 +73,8 @@ BENCHMARK(BM_gaussianSmoothGray16)->Apply(gaussianArgs);
 void BM_otsuThreshold(benchmark::State& state) {
     const int side = int(state.range(0));
     const std::vector<uint8_t> img = randomBytes(size_t(side) * side, 3);
-    for (auto _ : state) benchmark::DoNotOptimize(imaging::otsuThreshold(img.data(), side, side, side, nullptr));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imaging::otsuThreshold(img.data(), side, side, side, nullptr));
     state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
 }
 BENCHMARK(BM_otsuThreshold)->Arg(120)->Arg(240)->Arg(2048);
@@ -120,7 +121,8 @@ void BM_cvThresholdOtsu(benchmark::State& state) {
     cv::Mat img(side, side, CV_8U, source.data());
     cv::Mat out(side, side, CV_8U);
     for (auto _ : state)
-        benchmark::DoNotOptimize(cv::threshold(img, out, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
+        benchmark::DoNotOptimize(
+            cv::threshold(img, out, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
     state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
 }
 BENCHMARK(BM_cvThresholdOtsu)->Arg(120)->Arg(240)->Arg(2048);

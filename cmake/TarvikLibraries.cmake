@@ -78,3 +78,6 @@ target_compile_definitions(wenlo_objects PUBLIC ZX_USE_UTF8=1)
 # ---- Sennac: timed memory copy, with its own copy of the lock class ----------
 file(GLOB sennac_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/copyworker/*.cpp)
 tarvik_add_library(sennac SOURCES ${sennac_sources} LINK Threads::Threads)
+# A worker thread may be cancelled at any instruction of its copy, and the
+# unwind starts from there.
+target_compile_options(sennac_objects PRIVATE -fasynchronous-unwind-tables)

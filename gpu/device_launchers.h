@@ -9,6 +9,14 @@ namespace gpu {
 
 CudaError launchGetSubGray8Block(Dim3 grid, Dim3 block, const void* args);
 
+// Clarity score: box downscale, cleaning, sum of squared differences.
+CudaError launchZoomGrayBlock(Dim3 grid, Dim3 block, const void* args);
+CudaError launchCleanGrayBlock(Dim3 grid, Dim3 block, const void* args);
+CudaError launchCountClarityBlock(Dim3 grid, Dim3 block, const void* args);
+
+// Vertical shear of a colour band.
+CudaError launchSkewVerticalBlockDIB(Dim3 grid, Dim3 block, const void* args);
+
 }  // namespace gpu
 
 #if TARVIK_HAVE_CUDA

@@ -4,6 +4,7 @@
 
 #include "../imaging/numeric.h"
 #include "device_launchers.h"
+#include "device_slots.h"
 #include "kernels/kernel_thread.h"
 #include "kernels/sub_gray8.cuh"
 #include "launch_layout.h"
@@ -35,32 +36,19 @@ void subGrayBilinearCuda(CudaEnv& env, const uint8_t* src, int srcWidth, int src
 
     const size_t srcBytes = imaging::imageBytes(srcStride, srcHeight);
     const size_t dstBytes = imaging::imageBytes(dstStride, dstHeight);
-    const int srcSlot = env.allocDevice(srcBytes);
-    const int dstSlot = env.allocDevice(dstBytes);
-    if (srcSlot < 0 || dstSlot < 0) {
-        env.freeDevice(srcSlot);
-        env.freeDevice(dstSlot);
-        return;
-    }
-    auto* deviceSrc = static_cast<uint8_t*>(env.devicePtr(srcSlot));
-    auto* deviceDst = static_cast<uint8_t*>(env.devicePtr(dstSlot));
+    const DeviceSlots<2> slots(env, {srcBytes, dstBytes});
+    if (!slots.complete()) return;
+    auto* deviceSrc = slots.get<uint8_t>(0);
+    auto* deviceDst = slots.get<uint8_t>(1);
 
     CudaSeam& seam = env.seam();
     seam.copyToDevice(deviceSrc, src, srcBytes);
     seam.memset(deviceDst, 0, dstBytes);
     const Qel::SubGray8Args args{deviceSrc, srcWidth, srcStride, srcHeight, deviceDst, dstWidth,
                                  dstStride, dstHeight, centreX, centreY, sinA, cosA};
-    KernelLaunch launch;
-    launch.grid = layout.grid;
-    launch.block = layout.block;
-    launch.runThreadOnHost = &runPixelThreadOnHost<Qel::SubGray8Args, &Qel::getSubGray8Pixel>;
-    launch.launchOnDevice = TARVIK_DEVICE_LAUNCHER(launchGetSubGray8Block);
-    launch.args = &args;
-    seam.launch(launch);
+    seam.launch(pixelKernelLaunch<Qel::SubGray8Args, &Qel::getSubGray8Pixel>(
+        layout, TARVIK_DEVICE_LAUNCHER(launchGetSubGray8Block), args));
     seam.copyToHost(dst, deviceDst, dstBytes);
-
-    env.freeDevice(srcSlot);
-    env.freeDevice(dstSlot);
 }
 
 void subGrayBilinearCuda(const uint8_t* src, int srcWidth, int srcStride, int srcHeight,

@@ -52,8 +52,8 @@ void rowMeansNarrow(const uint8_t* padded, uint8_t* out, int width, int r, Divid
         __m128i entering, leaving;
         entering = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + x + span));
         leaving = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + x));
-        const __m128i delta = _mm_sub_epi16(_mm_unpacklo_epi8(entering, zero),
-                                            _mm_unpacklo_epi8(leaving, zero));
+        const __m128i delta =
+            _mm_sub_epi16(_mm_unpacklo_epi8(entering, zero), _mm_unpacklo_epi8(leaving, zero));
         // Exclusive prefix sum of the steps: lane k gets the sum of steps 0..k-1.
         __m128i prefix = _mm_slli_si128(delta, 2);
         prefix = _mm_add_epi16(prefix, _mm_slli_si128(prefix, 2));
@@ -61,7 +61,8 @@ void rowMeansNarrow(const uint8_t* padded, uint8_t* out, int width, int r, Divid
         prefix = _mm_add_epi16(prefix, _mm_slli_si128(prefix, 8));
         const __m128i sums = _mm_add_epi16(carry, prefix);
         const __m128i t = _mm_mulhi_epu16(sums, multiplier);
-        const __m128i q = _mm_srl_epi16(_mm_add_epi16(t, _mm_srli_epi16(_mm_sub_epi16(sums, t), 1)), shift);
+        const __m128i q =
+            _mm_srl_epi16(_mm_add_epi16(t, _mm_srli_epi16(_mm_sub_epi16(sums, t), 1)), shift);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(q, q));
         // The window sum at x + 8, in every lane.
         const __m128i next = _mm_shufflehi_epi16(_mm_add_epi16(sums, delta), 0xFF);
@@ -145,8 +146,8 @@ void blurWide(uint8_t* img, int width, int stride, int height, int r, Scratch& s
     }
     uint64_t* sums = scratch.sums64.data();
     for (int x = 0; x < width; ++x)
-        sums[x] = firstWindowSum([means, x, width](int64_t k) { return uint64_t(means[k * width + x]); },
-                                 height, reach);
+        sums[x] = firstWindowSum(
+            [means, x, width](int64_t k) { return uint64_t(means[k * width + x]); }, height, reach);
     for (int64_t y = 0; y < height; ++y) {
         const uint8_t* entering = means + std::min<int64_t>(y + reach + 1, height - 1) * width;
         const uint8_t* leaving = means + std::max<int64_t>(y - reach, 0) * width;

@@ -69,7 +69,8 @@ __attribute__((always_inline)) inline void weightedBlock(const double* const* so
         for (int v = 0; v < Vectors; ++v) acc[v] += w4 * load4(src + 4 * v);
     }
     const Double4 total4 = {total, total, total, total};
-    for (int v = 0; v < Vectors; ++v) store4(out + x + 4 * v, truncateToUint16Range(acc[v] / total4));
+    for (int v = 0; v < Vectors; ++v)
+        store4(out + x + 4 * v, truncateToUint16Range(acc[v] / total4));
 }
 
 template <typename Out>

@@ -11,20 +11,6 @@ namespace {
 
 constexpr int kT = kTileSide;
 
-struct Neighbours {
-    int dx[4];
-    int dy[4];
-    ptrdiff_t step[4];
-
-    explicit Neighbours(int stride) {
-        for (int k = 0; k < 4; ++k) {
-            dx[k] = fourNeighbourOffsets[2 * k];
-            dy[k] = fourNeighbourOffsets[2 * k + 1];
-            step[k] = pixelOffset(dx[k], dy[k], stride);
-        }
-    }
-};
-
 bool usableInt16Image(int width, int height) {
     return width >= 1 && height >= 1 && width <= kMaxInt16Coordinate &&
            height <= kMaxInt16Coordinate;
@@ -95,7 +81,7 @@ void dilateTile2x2(uint8_t* tile) {
 int peelRegionGray8(int16_t* scratch, uint8_t* img, int width, int stride, int height,
                     int layers) {
     if (!usableInt16Image(width, height)) return 0;
-    const Neighbours n(stride);
+    const FourNeighbourSteps n(stride);
     size_t end = 0;  // pairs listed so far
 
     // First layer, judged on the image as it was on entry.
@@ -157,7 +143,7 @@ int growRegionGray8(int16_t* scratch, uint8_t* img, int width, int stride, int h
     if (!usableInt16Image(width, height)) return 0;
     // A fixed value of 0 would write 0 into 0: nothing grows.
     if (value >= 0 && static_cast<uint8_t>(value) == 0) return 0;
-    const Neighbours n(stride);
+    const FourNeighbourSteps n(stride);
     size_t end = 0;  // triples listed so far
 
     // First layer, judged on the image as it was on entry.
@@ -213,7 +199,7 @@ void growLabelGray16(uint16_t* plane, int width, int stride, int height) {
     if (width < 1 || height < 1 || stride < width) return;
     // Grown pixels are marked 128 first, so they do not grow further.
     constexpr uint16_t kMark = 128;
-    const Neighbours n(stride);
+    const FourNeighbourSteps n(stride);
     for (int y = 0; y < height; ++y) {
         uint16_t* row = plane + pixelOffset(0, y, stride);
         const bool innerRow = y >= 1 && y <= height - 2;

@@ -57,8 +57,8 @@ int otsuThreshold(const uint8_t* img, int width, int stride, int height, const u
     uint64_t histogram[256];
     uint64_t n = 0, levelSum = 0;
     for (int v = 0; v < 256; ++v) {
-        histogram[v] = split.counts[0][v] + split.counts[1][v] + split.counts[2][v] +
-                       split.counts[3][v];
+        histogram[v] =
+            split.counts[0][v] + split.counts[1][v] + split.counts[2][v] + split.counts[3][v];
         n += histogram[v];
         levelSum += histogram[v] * uint64_t(v);
     }

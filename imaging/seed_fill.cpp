@@ -9,21 +9,6 @@ namespace imaging {
 
 namespace {
 
-// The neighbours of pixel p in the shared order, as pixel offsets.
-struct NeighbourSteps {
-    int dx[4];
-    int dy[4];
-    ptrdiff_t step[4];
-
-    explicit NeighbourSteps(int stride) {
-        for (int k = 0; k < 4; ++k) {
-            dx[k] = fourNeighbourOffsets[2 * k];
-            dy[k] = fourNeighbourOffsets[2 * k + 1];
-            step[k] = pixelOffset(dx[k], dy[k], stride);
-        }
-    }
-};
-
 bool seedInside(int width, int height, int seedX, int seedY) {
     return seedX >= 0 && seedX < width && seedY >= 0 && seedY < height;
 }
@@ -42,7 +27,7 @@ int fillOnInt16Stack(int16_t* stack, Pixel* img, int width, int stride, int heig
     const Pixel fill = static_cast<Pixel>(newValue);
     if (old == fill) return 0;
 
-    const NeighbourSteps n(stride);
+    const FourNeighbourSteps n(stride);
     *seed = fill;
     stack[0] = static_cast<int16_t>(seedX);
     stack[1] = static_cast<int16_t>(seedY);
@@ -146,7 +131,7 @@ void seedFillGray8Large(uint8_t* img, int width, int stride, int height, int see
     const uint8_t fill = static_cast<uint8_t>(newValue);
     if (old == fill) return;
 
-    const NeighbourSteps n(stride);
+    const FourNeighbourSteps n(stride);
     GrowingPairStack stack;
     *seed = fill;
     stack.push(seedX, seedY);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "numeric.h"
+
 namespace imaging {
 
 // Bounding box of a filled region, inclusive pixel coordinates, in the order
@@ -21,6 +23,21 @@ struct RegionBounds {
 // right, up. Fills, morphology and thinning all walk it in this order, which
 // decides the order in which regions grow.
 inline constexpr int32_t fourNeighbourOffsets[8] = {0, 1, -1, 0, 1, 0, 0, -1};
+
+// The same four neighbours with their pointer steps in an image of a stride.
+struct FourNeighbourSteps {
+    int dx[4];
+    int dy[4];
+    ptrdiff_t step[4];
+
+    explicit FourNeighbourSteps(int stride) {
+        for (int k = 0; k < 4; ++k) {
+            dx[k] = fourNeighbourOffsets[2 * k];
+            dy[k] = fourNeighbourOffsets[2 * k + 1];
+            step[k] = pixelOffset(dx[k], dy[k], stride);
+        }
+    }
+};
 
 // The fills with a caller-owned stack hold coordinates as int16.
 inline constexpr int kMaxInt16Coordinate = 32767;

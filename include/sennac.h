@@ -18,6 +18,19 @@
 extern "C" {
 #endif
 
+/* Copies size bytes from src to dst (which must not overlap) on a pooled
+ * worker thread and waits for it at most timeoutMs (in 10-ms ticks, at least
+ * one). A worker that misses the limit is terminated and the copy is tried
+ * again on another, up to attempts times (at least once). Returns true when
+ * one attempt completed the copy in time; after false dst may hold part of
+ * the copy. A size of 0 copies nothing and succeeds. Null or overlapping
+ * buffers return false at once. */
+SENNAC_API bool Sennaccpy(void* dst, const void* src, uint32_t size, int attempts, int timeoutMs);
+
+/* Stops the worker threads and waits 800 ms for the idle ones to end. From
+ * then on, in this process, every Sennaccpy times out and returns false. */
+SENNAC_API void destroySennacEnv(void);
+
 #ifdef __cplusplus
 }
 #endif

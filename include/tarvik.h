@@ -20,6 +20,34 @@
 extern "C" {
 #endif
 
+/* ---- Library entry: texts, rotated sub-images, copy ---------------------- */
+
+/* The library's last-error text. No operation writes it: always empty. */
+TARVIK_API const char* getLastError(void);
+
+/* Cuts a dstWidth x dstHeight image out of src, centred on (centreX, centreY)
+ * and turned by angleDeg degrees, with bilinear sampling. Below 0.001 degrees
+ * the crop is straight (copied when its corner lies within 0.2 pixel of whole
+ * pixels). Destination pixels whose source lies outside keep their content.
+ * With useGpu the GPU is set up once per process; when it is usable, rotated
+ * crops run there about the centre truncated to whole pixels, and outside
+ * pixels become 0. */
+TARVIK_API void getSubGray(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst, int dstWidth, int dstStride, int dstHeight, float centreX, float centreY, float angleDeg, bool useGpu);
+
+/* The same with nearest-neighbour sampling, on the CPU; dst is cleared first,
+ * so pixels whose source lies outside come back 0. */
+TARVIK_API void getSubGrayNearest(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst, int dstWidth, int dstStride, int dstHeight, float centreX, float centreY, float angleDeg);
+
+/* Copies the top-left min(width) x min(height) pixels of src to the top-left
+ * of dst; the rest of dst is unchanged. */
+TARVIK_API void copyGray(uint8_t* dst, int dstWidth, int dstStride, int dstHeight, const uint8_t* src, int srcWidth, int srcStride, int srcHeight);
+
+/* The library's build date and time, "Mmm dd yyyy hh:mm:ss" (20 characters);
+ * the same pointer on every call. */
+TARVIK_API const char* getBuildTime(void);
+
+/* ---- end of library entry ------------------------------------------------ */
+
 /* ---- Records of the inspection and the suspected-flaw search -------------
  * Plain arrays of 32-bit fields in the host's byte order, no padding. */
 
@@ -81,6 +109,89 @@ typedef struct TileOffsetGrid {
 TARVIK_API int findSuspectedFlaws(const uint8_t* cad, uint8_t* cadMask, int cadWidth, int cadStride, int cadHeight, uint8_t* img, uint8_t* imgMask, int imgWidth, int imgStride, int imgHeight, int radius, int margin, float matchThreshold, int32_t* origin, float* score, int mergeDistance, int nearDistance, int vetoHalfSize, bool vetoOn151, SuspectRecord* records, int capacity, TileOffsetGrid* tileOffsets, bool exhaustive, int mode);
 
 /* ---- end of the records and the suspected-flaw search ---- */
+
+/* ---- CAD line correction ---- */
+/* Recodes, in place, every branched line network of a CAD reference image
+ * (line code 170) to 255. cad holds stride x height bytes; sizes below 4 or
+ * above 32,767 pixels, or a stride below the width, leave it unchanged. */
+TARVIK_API void correctInvalidLines(uint8_t* cad, int width, int stride, int height);
+
+/* ---- Polygon masks and region clearing ---- */
+/* Binarises img through a mask at one third of its size (a 3x3 block becomes
+ * 255 when its mean is at least 128, else 0), fills the polygons of set A with
+ * 0 and then those of set B with 255, and writes the mask back over the
+ * width x height pixels (bytes of a row beyond the width are not touched).
+ * A set is a vertex array of int32 (x, y) pairs holding its polygons one
+ * after another, their vertex counts, and the number of polygons. Vertices are
+ * divided by 3 (truncated) and mapped into the mask by -(tx, ty) / 3, a turn
+ * by -angleDeg degrees and a move to the mask's centre. Polygons of fewer than
+ * 3 vertices are skipped. An image below 3 or above 98,303 pixels on a side is
+ * left unchanged, and so is any image when a count is negative or an array
+ * that a count says is read is null. The first two arguments are not read. */
+TARVIK_API void getMaskGray(const void* reserved1, const void* reserved2, const int32_t* ptsA, const int32_t* countsA, int nA, const int32_t* ptsB, const int32_t* countsB, int nB, uint8_t* img, int width, int stride, int height, float tx, float ty, float angleDeg);
+
+/* img is a region whose top-left corner is (roiX, roiY) and size roiW x roiH
+ * in the frame of a rectW x rectH rectangle centred on (cx, cy) and turned by
+ * angleDeg degrees. When the rectangle holds some but not all of the region's
+ * four corners, every byte of img's stride x height bytes outside the
+ * rectangle, and on its outline, becomes 0; otherwise img is unchanged. Sides
+ * above 32,767 pixels, or rectangle corners beyond the int32 range, leave img
+ * unchanged. */
+TARVIK_API void ZeroOutboundGray(uint8_t* img, int width, int stride, int height, int cx, int cy, int rectW, int rectH, float angleDeg, int roiX, int roiY, int roiW, int roiH);
+/* ---- end of polygon masks and region clearing ---- */
+
+/* ---- Inspection ---- */
+/* Classifies candidate flaws against the CAD reference and writes one
+ * FlawReport per flaw into `reports` (capacity counted in int32, seven per
+ * report); returns the number written. Corrects cad in place first, and
+ * reorders and shortens the candidate array by removing the candidates near
+ * each report (suppressRadius > 0). Then checks the drilled holes when
+ * checkHoles is non-zero. params holds paramCount floats (up to 35 read),
+ * limits five int32, holeOrigin two; null limits or holeOrigin read as zeros.
+ * tileOffsets and widthTable may be null. `reserved` and `reservedValue` are
+ * not read. */
+TARVIK_API int inspect(uint8_t* cad, const void* reserved, int cadWidth, int cadStride, int cadHeight, const uint8_t* img, int imgWidth, int imgStride, int imgHeight, int originX, int originY, const float* params, int paramCount, CandidatePair* candidates, int candidateCount, int suppressRadius, int32_t reservedValue, FlawReport* reports, int reportCapacity, const TileOffsetGrid* tileOffsets, bool near151Checks, const float* widthTable, int widthTableCount, const int32_t* holeOrigin, const HoleRecord* holes, int holeCount, int checkHoles, const int32_t* limits);
+/* ---- end of the inspection ---- */
+
+/* ---- CAD pad correction ---- */
+
+/* Repairs the pad areas of a CAD reference image (stride x height bytes of
+ * feature codes) in place: line pixels (170) that run into a pad take the
+ * pad's code. Sides of 1 to 32,767 pixels, stride at least width. */
+TARVIK_API void correctCAD(uint8_t* cad, int width, int stride, int height);
+
+/* ---- end of the CAD pad correction ---- */
+
+/* ---- GPU warm-up, colour-image shear and circle searches ---- */
+/* One circle written by findCircles: 16 bytes. */
+typedef struct FoundCircle {
+    float x;      /* centre column in image pixels (a vote cell's corner, averaged when merged) */
+    float y;      /* centre row */
+    float radius; /* in pixels */
+    float votes;  /* the circle's vote count */
+} FoundCircle;
+
+/* Sets the GPU up once per process and exercises it with a tiny clarity
+ * measurement. The call that ran the set-up returns 0.1 (whether the GPU or
+ * the CPU did the work); every other call returns 0. */
+TARVIK_API float PrebuildCudaEnv(void);
+
+/* Shears a 24-bit colour image (rows stride bytes apart, at least 3 width)
+ * vertically in place. shift > 0 moves the left edge up by shift rows and
+ * keeps the right edge; shift < 0 keeps the left edge and moves the right
+ * edge up by -shift rows. Pixels the shear cannot fill keep their content.
+ * With useGpu the GPU is set up once per process and used when it is
+ * usable. shift 0 or unusable sizes leave img unchanged. */
+TARVIK_API void skewDIB(uint8_t* img, int width, int stride, int height, int shift, bool useGpu);
+
+/* Finds circles of radii rMin..rMax (in steps of 2) with at least minVotes
+ * votes by a Hough search, writes up to maxCircles of them to out and
+ * returns how many were written. */
+TARVIK_API int findCircles(const uint8_t* img, int width, int stride, int height, int rMax, int rMin, int minVotes, FoundCircle* out, int maxCircles);
+
+/* Runs a circle search with a falling vote threshold; writes nothing. */
+TARVIK_API void test(const uint8_t* img, int width, int stride, int height);
+/* ---- end of GPU warm-up, colour-image shear and circle searches ---- */
 
 #ifdef __cplusplus
 }

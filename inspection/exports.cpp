@@ -1,3 +1,74 @@
 // Tarvik's extern "C" layer: checks the host's arguments, catches every
 // exception and calls one internal function per export.
 #include "tarvik.h"
+
+#include <cstring>
+
+#include "gpu_gate.h"
+#include "imaging/crops.h"
+#include "imaging/guarded_call.h"
+#include "imaging/numeric.h"
+#include "imaging/subimage.h"
+#include "library_texts.h"
+
+namespace {
+
+// A gray image the toolkit can work on: a buffer, sizes of at least 1 and
+// rows that fit their stride.
+bool usableGray(const uint8_t* pixels, int width, int stride, int height) {
+    return pixels != nullptr && width >= 1 && height >= 1 && stride >= width;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- Library entry: texts, rotated sub-images, copy -------------------------
+
+const char* getLastError(void) { return tarvik::lastErrorText(); }
+
+void getSubGray(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst,
+                int dstWidth, int dstStride, int dstHeight, float centreX, float centreY,
+                float angleDeg, bool useGpu) {
+    imaging::guardedCall([&] {
+        if (!usableGray(src, srcWidth, srcStride, srcHeight) ||
+            !usableGray(dst, dstWidth, dstStride, dstHeight))
+            return;
+        if (useGpu) tarvik::setUpGpuOnce();
+        imaging::subGrayBilinear(src, srcWidth, srcStride, srcHeight, dst, dstWidth, dstStride,
+                                 dstHeight, centreX, centreY, angleDeg,
+                                 useGpu && tarvik::isCudaReady());
+    });
+}
+
+void getSubGrayNearest(const uint8_t* src, int srcWidth, int srcStride, int srcHeight,
+                       uint8_t* dst, int dstWidth, int dstStride, int dstHeight, float centreX,
+                       float centreY, float angleDeg) {
+    imaging::guardedCall([&] {
+        if (!usableGray(src, srcWidth, srcStride, srcHeight) ||
+            !usableGray(dst, dstWidth, dstStride, dstHeight))
+            return;
+        std::memset(dst, 0, imaging::imageBytes(dstStride, dstHeight));
+        imaging::subGrayNearest(src, srcWidth, srcStride, srcHeight, dst, dstWidth, dstStride,
+                                dstHeight, centreX, centreY, angleDeg);
+    });
+}
+
+void copyGray(uint8_t* dst, int dstWidth, int dstStride, int dstHeight, const uint8_t* src,
+              int srcWidth, int srcStride, int srcHeight) {
+    imaging::guardedCall([&] {
+        if (!usableGray(src, srcWidth, srcStride, srcHeight) ||
+            !usableGray(dst, dstWidth, dstStride, dstHeight))
+            return;
+        imaging::pasteGray(dst, dstWidth, dstStride, dstHeight, src, srcWidth, srcStride,
+                           srcHeight, 0, 0);
+    });
+}
+
+const char* getBuildTime(void) {
+    return imaging::guardedCall<const char*>("", [] { return tarvik::buildTimeText(); });
+}
+
+// ---- end of library entry ---------------------------------------------------
+
+}  // extern "C"

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh libopencv-dev
+scripts/install-deps.sh libopencv-dev libopencv-contrib-dev
 cmake --preset bench
 cmake --build --preset bench
 for binary in build/bench/bench/*_bench; do

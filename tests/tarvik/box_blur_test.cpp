@@ -1,3 +1,5 @@
+#include "imaging/box_blur.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "imaging/box_blur.h"
 #include "imaging/exact_divider16.h"
 #include "support/gray_image.h"
 
@@ -27,7 +28,8 @@ void referenceBoxBlur(Gray& g, int r) {
         for (int64_t k = -r; k <= r; ++k) s += g.at(clampIndex(k, w), y);
         for (int x = 0; x < w; ++x) {
             buffer[size_t(y) * w + x] = uint8_t(s / span);
-            s += g.at(clampIndex(int64_t(x) + r + 1, w), y) - g.at(clampIndex(int64_t(x) - r, w), y);
+            s +=
+                g.at(clampIndex(int64_t(x) + r + 1, w), y) - g.at(clampIndex(int64_t(x) - r, w), y);
         }
     }
     for (int x = 0; x < w; ++x) {
@@ -58,8 +60,8 @@ TEST(BoxBlurGray, MatchesThePlainFilter) {
     struct Size {
         int w, stride, h;
     };
-    const Size sizes[] = {{1, 1, 1}, {1, 3, 9}, {9, 9, 1},  {7, 7, 7},    {13, 16, 9},
-                          {37, 40, 50}, {120, 120, 120}, {255, 260, 3}};
+    const Size sizes[] = {{1, 1, 1},   {1, 3, 9},    {9, 9, 1},       {7, 7, 7},
+                          {13, 16, 9}, {37, 40, 50}, {120, 120, 120}, {255, 260, 3}};
     const int radii[] = {1, 2, 3, 5, 10, 12, 126, 127, 128, 300};
     unsigned seed = 1;
     for (const Size& s : sizes)
@@ -68,8 +70,8 @@ TEST(BoxBlurGray, MatchesThePlainFilter) {
             Gray want = got;
             imaging::boxBlurGray(got.data(), s.w, s.stride, s.h, r);
             referenceBoxBlur(want, r);
-            ASSERT_EQ(got.pixels, want.pixels) << s.w << "x" << s.h << " stride " << s.stride
-                                               << " radius " << r;
+            ASSERT_EQ(got.pixels, want.pixels)
+                << s.w << "x" << s.h << " stride " << s.stride << " radius " << r;
         }
 }
 

@@ -1,3 +1,5 @@
+#include "imaging/gaussian_smooth.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,14 +9,13 @@
 #include <random>
 #include <vector>
 
-#include "imaging/gaussian_smooth.h"
-
 namespace {
 
 struct Plane16 {
     int width, strideElements, height;
     std::vector<uint16_t> pixels;
-    Plane16(int w, int s, int h, unsigned seed) : width(w), strideElements(s), height(h), pixels(size_t(s) * h) {
+    Plane16(int w, int s, int h, unsigned seed)
+        : width(w), strideElements(s), height(h), pixels(size_t(s) * h) {
         std::mt19937 rng(seed);
         for (auto& p : pixels) p = uint16_t(rng());
     }
@@ -30,7 +31,8 @@ void referenceSmooth(Plane16& p, float sigma) {
     const int n = int(std::ceil(3.0f * s) * 2.0f + 1.0f), half = n / 2;
     std::vector<double> w(static_cast<size_t>(n));
     double sum = 0, total = 0;
-    for (int d = -half; d <= half; ++d) sum += w[size_t(d + half)] = std::exp(-double(d * d) / (2.0 * double(s * s)));
+    for (int d = -half; d <= half; ++d)
+        sum += w[size_t(d + half)] = std::exp(-double(d * d) / (2.0 * double(s * s)));
     for (double& v : w) total += v /= sum;
     std::vector<uint16_t> t(size_t(p.width) * p.height);
     auto cx = [&](int x) { return std::clamp(x, 0, p.width - 1); };
@@ -44,7 +46,8 @@ void referenceSmooth(Plane16& p, float sigma) {
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             double a = 0;
-            for (int d = -half; d <= half; ++d) a += w[size_t(d + half)] * t[size_t(cy(y + d)) * p.width + x];
+            for (int d = -half; d <= half; ++d)
+                a += w[size_t(d + half)] * t[size_t(cy(y + d)) * p.width + x];
             p.at(x, y) = uint16_t(a / total);
         }
 }
@@ -54,8 +57,9 @@ TEST(GaussianSmoothGray16, MatchesThePlainFilter) {
         int w, s, h;
         float sigma;
     };
-    const Case cases[] = {{30, 30, 30, 2.0f}, {1, 1, 1, 1.0f},   {1, 2, 17, 2.0f},  {17, 17, 1, 0.7f},
-                          {33, 37, 21, 0.3f}, {50, 50, 45, 7.5f}, {40, 41, 40, 40.0f}, {64, 64, 3, 13.0f}};
+    const Case cases[] = {{30, 30, 30, 2.0f},  {1, 1, 1, 1.0f},    {1, 2, 17, 2.0f},
+                          {17, 17, 1, 0.7f},   {33, 37, 21, 0.3f}, {50, 50, 45, 7.5f},
+                          {40, 41, 40, 40.0f}, {64, 64, 3, 13.0f}};
     unsigned seed = 1;
     for (const Case& c : cases) {
         Plane16 got(c.w, c.s, c.h, seed++);
@@ -124,7 +128,8 @@ TEST(GaussianSmoothGray16, PaddingIsLeftAlone) {
     const Plane16 before = p;
     p.smooth(1.5f);
     for (int y = 0; y < 6; ++y)
-        for (int x = 10; x < 14; ++x) EXPECT_EQ(p.pixels[size_t(y) * 14 + x], before.pixels[size_t(y) * 14 + x]);
+        for (int x = 10; x < 14; ++x)
+            EXPECT_EQ(p.pixels[size_t(y) * 14 + x], before.pixels[size_t(y) * 14 + x]);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
+#include "imaging/invert_gray.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "imaging/invert_gray.h"
 #include "support/gray_image.h"
 
 namespace {

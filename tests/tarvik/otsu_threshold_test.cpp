@@ -1,3 +1,5 @@
+#include "imaging/otsu_threshold.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "imaging/otsu_threshold.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -75,7 +76,8 @@ TEST(OtsuThreshold, MatchesThePlainSearch) {
         }
         std::vector<uint8_t> mask(g.pixels.size());
         for (auto& m : mask) m = (rng() % 3 == 0) ? 0 : uint8_t(rng());
-        ASSERT_EQ(imaging::otsuThreshold(g.data(), w, stride, h, nullptr), referenceOtsu(g, nullptr));
+        ASSERT_EQ(imaging::otsuThreshold(g.data(), w, stride, h, nullptr),
+                  referenceOtsu(g, nullptr));
         ASSERT_EQ(imaging::otsuThreshold(g.data(), w, stride, h, mask.data()),
                   referenceOtsu(g, mask.data()));
     }

@@ -1,3 +1,5 @@
+#include "imaging/resample.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "imaging/resample.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -17,9 +18,9 @@ TEST(CubicKernel, KnownWeights) {
     struct Case {
         float t, weight;
     };
-    const Case cases[] = {{0.0f, 1.0f},     {1.0f, 0.0f},    {-1.0f, 0.0f},     {2.0f, 0.0f},
-                          {-2.0f, 0.0f},    {0.5f, 0.5625f}, {-0.5f, 0.5625f},  {1.5f, -0.0625f},
-                          {-1.5f, -0.0625f}, {2.5f, 0.0f},   {-100.0f, 0.0f}};
+    const Case cases[] = {{0.0f, 1.0f},      {1.0f, 0.0f},    {-1.0f, 0.0f},    {2.0f, 0.0f},
+                          {-2.0f, 0.0f},     {0.5f, 0.5625f}, {-0.5f, 0.5625f}, {1.5f, -0.0625f},
+                          {-1.5f, -0.0625f}, {2.5f, 0.0f},    {-100.0f, 0.0f}};
     for (const Case& c : cases) EXPECT_EQ(imaging::cubicKernel(c.t), c.weight) << "t = " << c.t;
 }
 
@@ -49,8 +50,8 @@ TEST(SampleBicubic, FractionalPositionsFollowARampExactly) {
 TEST(SampleBicubic, OvershootIsClampedNotWrapped) {
     Gray rising(10, 10, 10, 0), falling(10, 10, 10, 255);
     for (int y = 0; y < 10; ++y) {
-        rising.at(6, y) = 255;   // 0 0 0 255 around x = 4.5: undershoots below 0
-        falling.at(6, y) = 0;    // 255 255 255 0: overshoots above 255
+        rising.at(6, y) = 255;  // 0 0 0 255 around x = 4.5: undershoots below 0
+        falling.at(6, y) = 0;   // 255 255 255 0: overshoots above 255
         rising.at(7, y) = 255;
         falling.at(7, y) = 0;
     }
@@ -65,9 +66,9 @@ TEST(SampleBicubic, NearTheEdgeTakesTheTruncatedClampedPixel) {
         float x, y;
         int px, py;
     };
-    const Case cases[] = {{1.9f, 10.0f, 1, 10}, {8.6f, 5.0f, 8, 5},    {-0.7f, 3.2f, 0, 3},
-                          {-50.0f, -50.0f, 0, 0}, {3.0f, 11.9f, 3, 11}, {1e30f, 4.0f, 9, 4},
-                          {4.0f, inf, 4, 11},    {std::nanf(""), 2.5f, 0, 2}};
+    const Case cases[] = {{1.9f, 10.0f, 1, 10},   {8.6f, 5.0f, 8, 5},         {-0.7f, 3.2f, 0, 3},
+                          {-50.0f, -50.0f, 0, 0}, {3.0f, 11.9f, 3, 11},       {1e30f, 4.0f, 9, 4},
+                          {4.0f, inf, 4, 11},     {std::nanf(""), 2.5f, 0, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(bicubic(g, c.x, c.y), g.at(c.px, c.py)) << c.x << "," << c.y;
 }
@@ -134,8 +135,8 @@ TEST(ResizeGrayBilinear, TwoByTwoToThreeByThree) {
     src.pixels = {0, 100, 200, 50};
     Gray dst(3, 4, 3, 99);
     imaging::resizeGrayBilinear(dst.data(), 3, 4, 3, src.data(), 2, 2, 2);
-    EXPECT_EQ(dst.pixels, (std::vector<uint8_t>{0, 50, 100, 99,     //
-                                                100, 87, 75, 99,    // 350 / 4 = 87.5
+    EXPECT_EQ(dst.pixels, (std::vector<uint8_t>{0, 50, 100, 99,   //
+                                                100, 87, 75, 99,  // 350 / 4 = 87.5
                                                 200, 125, 50, 99}));
 }
 

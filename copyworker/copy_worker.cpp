@@ -1,0 +1,47 @@
+#include "copyworker/copy_worker.h"
+
+#include <cstring>
+
+namespace sennac {
+
+std::atomic<uint8_t> stopWorkers{0};
+
+// Everything from here down to memcpy runs while the thread may be stopped at
+// any instruction: plain values only, nothing to clean up.
+void copyBytes(void* dst, const void* src, size_t size) {
+    // Slices keep the copy writing from its first moments even where memcpy
+    // checks its whole range up front (as sanitizers do), and are large
+    // enough that memcpy keeps its fastest path for bulk copies.
+    constexpr size_t kSlice = size_t{256} << 20;
+    auto* to = static_cast<unsigned char*>(dst);
+    auto* from = static_cast<const unsigned char*>(src);
+    while (size > 0) {
+        const size_t n = size < kSlice ? size : kSlice;
+        std::memcpy(to, from, n);
+        to += n;
+        from += n;
+        size -= n;
+    }
+}
+
+uint32_t copyWorkerMain(void* argument) {
+    CopyJob* job = static_cast<CopyJob*>(argument);
+    while (stopWorkers.load(std::memory_order_acquire) == 0) {
+        if (job->start.load(std::memory_order_acquire) == 1) {
+            void* dst = job->dst;
+            const void* src = job->src;
+            const uint32_t size = job->size;
+            job->start.store(0, std::memory_order_relaxed);
+            // A source that hangs (a page fault never served) or a copy of
+            // gigabytes must still be stoppable when the caller gives up.
+            allowTerminationAnywhere();
+            copyBytes(dst, src, size);
+            allowTerminationAtSleepOnly();
+            job->done.store(1, std::memory_order_release);
+        }
+        sleepMilliseconds(50);
+    }
+    return 0;
+}
+
+}  // namespace sennac

@@ -1,0 +1,223 @@
+#include "hough_circles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "canny_edges.h"
+#include "numeric.h"
+
+namespace imaging {
+
+namespace {
+
+// A vote count as an integer; counts beyond the int range saturate.
+int votesToInt(float v) {
+    int out = 0;
+    return truncToInt(v, out) ? out : (v > 0.0f ? INT32_MAX : 0);
+}
+
+size_t checkedProduct(size_t a, size_t b) {
+    if (b != 0 && a > SIZE_MAX / b) throw std::bad_alloc();
+    return a * b;
+}
+
+// The voting ring of one radius: r cos(theta) and r sin(theta) for every
+// angle the counter visits. The counter a advances by the angle step
+// (truncated); it moves on by at least one, and stops at 360 or at a step
+// that is not a number, so every ring is finite.
+struct Ring {
+    std::vector<float> dx, dy;
+};
+
+Ring votingRing(float r, float minAngleStepDeg) {
+    const float arc = std::atan(1.0f / r);
+    const double arcDeg = static_cast<double>(arc) / 3.14159 * 180.0;
+    const float step = static_cast<float>(std::max(arcDeg, static_cast<double>(minAngleStepDeg)));
+    Ring ring;
+    for (int a = 0; a < 360;) {
+        const float degrees = static_cast<float>(a) * minAngleStepDeg;
+        const float theta = static_cast<float>(static_cast<double>(degrees) / 180.0 * 3.1415926);
+        ring.dx.push_back(r * std::cos(theta));
+        ring.dy.push_back(r * std::sin(theta));
+        const float next = static_cast<float>(a) + step;
+        if (!(next < 360.0f)) break;
+        int advanced = 0;
+        a = truncToInt(next, advanced) && advanced > a ? advanced : a + 1;
+    }
+    return ring;
+}
+
+// One plane of votes. An edge pixel (x, y) votes for the centres (x - r cos,
+// y - r sin); each centre, in grid units, spreads 2 - fx - fy over its cell
+// and fx, fy over the right and lower neighbours. Pixels vote in row order
+// and each pixel's angles in order, so every cell sums its votes in the same
+// order as a pixel-by-pixel, radius-by-radius walk would.
+void votePlane(float* plane, const std::vector<int32_t>& edgePixels, const Ring& ring,
+               int64_t gridW, int64_t gridH, int cell) {
+    const double cellSize = cell;
+    const double limitX = static_cast<double>(gridW - 1);
+    const double limitY = static_cast<double>(gridH - 1);
+    const size_t votes = ring.dx.size();
+    for (size_t e = 0; e < edgePixels.size(); e += 2) {
+        const float x = static_cast<float>(edgePixels[e]);
+        const float y = static_cast<float>(edgePixels[e + 1]);
+        for (size_t k = 0; k < votes; ++k) {
+            const float gx =
+                static_cast<float>((static_cast<double>(x - ring.dx[k]) + 0.5) / cellSize);
+            const float gy =
+                static_cast<float>((static_cast<double>(y - ring.dy[k]) + 0.5) / cellSize);
+            if (!(gx >= 0.0f && gx < limitX && gy >= 0.0f && gy < limitY)) continue;
+            int ix = 0, iy = 0;
+            truncToInt(gx, ix);
+            truncToInt(gy, iy);
+            const float fx = gx - static_cast<float>(ix);
+            const float fy = gy - static_cast<float>(iy);
+            float* c = plane + static_cast<size_t>(iy) * static_cast<size_t>(gridW) +
+                       static_cast<size_t>(ix);
+            c[0] += 2.0f - fx - fy;
+            c[1] += fx;
+            c[gridW] += fy;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<CircleVote> readCirclePeaks(const float* acc, int64_t gridW, int64_t gridH,
+                                        int64_t planes, int rMin, int rStep, int cell, int minVotes,
+                                        int maxCircles, float mergeDistance) {
+    std::vector<CircleVote> found;
+    if (maxCircles < 1) return found;
+    const float threshold = static_cast<float>(minVotes);
+    const float merge2 = mergeDistance * mergeDistance;
+    size_t i = 0;
+    for (int64_t p = 0; p < planes; ++p) {
+        const float radius = static_cast<float>(rMin + p * rStep);
+        for (int64_t cy = 0; cy < gridH; ++cy)
+            for (int64_t cx = 0; cx < gridW; ++cx, ++i) {
+                const float v = acc[i];
+                if (!(v >= threshold)) continue;
+                const float x = static_cast<float>(cx * cell);
+                const float y = static_cast<float>(cy * cell);
+                CircleVote* near = nullptr;
+                for (CircleVote& c : found) {
+                    int64_t dx = 0, dy = 0;
+                    if (!truncToInt64(c.x - x, dx) || !truncToInt64(c.y - y, dy)) continue;
+                    const double d2 = double(dx) * double(dx) + double(dy) * double(dy);
+                    if (static_cast<float>(d2) < merge2) {
+                        near = &c;
+                        break;
+                    }
+                }
+                if (near != nullptr) {
+                    near->x = static_cast<float>(static_cast<double>(x + near->x) * 0.5);
+                    near->y = static_cast<float>(static_cast<double>(y + near->y) * 0.5);
+                    near->radius =
+                        static_cast<float>(static_cast<double>(radius + near->radius) * 0.5);
+                    near->votes = votesToInt(std::max(static_cast<float>(near->votes), v));
+                } else {
+                    found.push_back({votesToInt(v), x, y, radius});
+                    if (found.size() >= static_cast<size_t>(maxCircles)) return found;
+                }
+            }
+    }
+    return found;
+}
+
+void thinEdgeRuns(uint8_t* edges, int width, int height) {
+    if (edges == nullptr || width < 1 || height < 1) return;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = edges + pixelOffset(0, y, width);
+        for (int x = 0; x < width - 1;) {
+            if (row[x] == 0) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e + 1 < width && row[e + 1] != 0) ++e;
+            if (e > x) {
+                const uint8_t value = row[x];
+                std::memset(row + x, 0, static_cast<size_t>(e - x + 1));
+                row[x + (e - x) / 2] = value;
+            }
+            x = e + 1;
+        }
+    }
+    // Vertical runs, all columns at once, row by row: start[x] is the first
+    // row of the run column x is in, or -1. Columns are independent, so this
+    // is the column-by-column scan in another order.
+    std::vector<int> start(static_cast<size_t>(width), -1);
+    auto closeRun = [&](int x, int last) {
+        const int first = start[x];
+        start[x] = -1;
+        if (last == first) return;
+        const uint8_t value = edges[pixelOffset(x, first, width)];
+        for (int y = first; y <= last; ++y) edges[pixelOffset(x, y, width)] = 0;
+        edges[pixelOffset(x, first + (last - first) / 2, width)] = value;
+    };
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = edges + pixelOffset(0, y, width);
+        for (int x = 0; x < width; ++x) {
+            if (row[x] != 0) {
+                if (start[x] < 0 && y < height - 1) start[x] = y;
+            } else if (start[x] >= 0) {
+                closeRun(x, y - 1);
+            }
+        }
+    }
+    for (int x = 0; x < width; ++x)
+        if (start[x] >= 0) closeRun(x, height - 1);
+}
+
+void houghCircles(std::vector<CircleVote>& out, const uint8_t* img, int width, int stride,
+                  int height, int edgeHigh, int rMax, int rMin, int rStep, float minAngleStepDeg,
+                  int cell, int minVotes, int maxCircles, float mergeDistance, int* maxVote) {
+    if (img == nullptr || maxVote == nullptr || width < 1 || height < 1 || stride < width) return;
+    cell = std::max(cell, 1);
+    const int64_t gridW = width / cell + 1;
+    const int64_t gridH = height / cell + 1;
+    const float radiusSpan = static_cast<float>(static_cast<int64_t>(rMax) - rMin);
+    int steps = 0;
+    if (!truncToInt(radiusSpan / static_cast<float>(rStep), steps)) return;
+    const int64_t nR = int64_t(steps) + 1;
+    const int64_t planes = std::max<int64_t>(nR, 0);
+
+    const size_t planeCells = checkedProduct(size_t(gridW), size_t(gridH));
+    std::vector<float> acc(checkedProduct(planeCells, size_t(planes)), 0.0f);
+
+    if (nR >= 3) {
+        const size_t n = imageBytes(width, height);
+        std::vector<uint8_t> packed(n), edges(n);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(packed.data() + pixelOffset(0, y, width), img + pixelOffset(0, y, stride),
+                        size_t(width));
+        detectEdgesCanny(kCanny2x2, packed.data(), edges.data(), width, height, 0, edgeHigh,
+                         nullptr);
+        thinEdgeRuns(edges.data(), width, height);
+        std::vector<int32_t> edgePixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (edges[pixelOffset(x, y, width)] != 0) {
+                    edgePixels.push_back(x);
+                    edgePixels.push_back(y);
+                }
+        for (int64_t p = 1; p + 1 < nR; ++p) {
+            const float r = static_cast<float>(rMin + p * rStep);
+            votePlane(acc.data() + size_t(p) * planeCells, edgePixels,
+                      votingRing(r, minAngleStepDeg), gridW, gridH, cell);
+        }
+    }
+
+    int peak = 0;
+    for (const float v : acc)
+        if (v > static_cast<float>(peak)) peak = votesToInt(v);
+
+    std::vector<CircleVote> found = readCirclePeaks(acc.data(), gridW, gridH, planes, rMin, rStep,
+                                                    cell, minVotes, maxCircles, mergeDistance);
+    *maxVote = peak;
+    out = std::move(found);
+}
+
+}  // namespace imaging

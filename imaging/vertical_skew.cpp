@@ -1,0 +1,98 @@
+#include "vertical_skew.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "crops.h"
+#include "gpu/cuda_env.h"
+#include "gpu/skew_vertical_cuda.h"
+#include "numeric.h"
+
+namespace imaging {
+
+namespace {
+
+constexpr int kBytesPerPixel = 3;
+// Below this many rows (single-precision magnitude against the double) a
+// shear is none.
+constexpr double kLeastShift = 0.1;
+
+bool validDIB(const uint8_t* p, int width, int stride, int height) {
+    return p != nullptr && width >= 1 && height >= 1 &&
+           int64_t{stride} >= int64_t{width} * kBytesPerPixel;
+}
+
+void shearOnCpu(const uint8_t* src, int width, int srcStride, int srcHeight, int srcY,
+                int outRows, float shift, uint8_t* dst, int dstWidth, int dstStride, int dstY) {
+    const float slope = -(shift / static_cast<float>(width));
+    const int columns = std::min(dstWidth, width);  // columns beyond the source are not written
+    for (int r = 0; r < outRows; ++r) {
+        const float base = static_cast<float>(int64_t{srcY} + r);
+        uint8_t* out = dst + pixelOffset(0, dstY + r, dstStride);
+        for (int x = 0; x < columns; ++x, out += kBytesPerPixel) {
+            const float sy = static_cast<float>(x) * slope + base;
+            int iy;
+            if (!truncToInt(sy, iy) || iy < 0 || iy >= srcHeight - 1) continue;
+            const float f = sy - static_cast<float>(iy);
+            const double w0 = 1.0 - static_cast<double>(f);
+            const uint8_t* upper = src + pixelOffset(kBytesPerPixel * x, iy, srcStride);
+            const uint8_t* lower = upper + srcStride;
+            for (int c = 0; c < kBytesPerPixel; ++c) {
+                const double value = static_cast<double>(static_cast<float>(lower[c]) * f) +
+                                     static_cast<double>(upper[c]) * w0;
+                out[c] = saturateToByte(value);
+            }
+        }
+    }
+}
+
+void skewVerticalDIBOn(gpu::CudaEnv* gpuEnv, const uint8_t* src, int width, int srcStride,
+                       int srcHeight, int srcY, int rows, float shift, uint8_t* dst,
+                       int dstWidth, int dstStride, int dstHeight, int dstY, bool useGpu) {
+    if (!validDIB(src, width, srcStride, srcHeight) ||
+        !validDIB(dst, dstWidth, dstStride, dstHeight) || rows < 1)
+        return;
+    int64_t firstRow = srcY;
+    if (dstY < 0) {
+        firstRow -= dstY;
+        dstY = 0;
+    }
+    if (firstRow >= srcHeight || dstY >= dstHeight) return;
+    srcY = static_cast<int>(firstRow);
+    const int outRows = std::min(rows, dstHeight - dstY);
+
+    if (static_cast<double>(std::fabs(shift)) < kLeastShift) {
+        cropDIB(src, width, srcStride, srcHeight, dst + pixelOffset(0, dstY, dstStride), dstWidth,
+                dstStride, outRows, 0, srcY);
+        return;
+    }
+    if (useGpu) {
+        if (gpuEnv != nullptr)
+            gpu::skewVerticalDIBCuda(*gpuEnv, src, width, srcStride, srcHeight, srcY, rows, shift,
+                                     dst, dstWidth, dstStride, dstHeight, dstY);
+        else
+            gpu::skewVerticalDIBCuda(src, width, srcStride, srcHeight, srcY, rows, shift, dst,
+                                     dstWidth, dstStride, dstHeight, dstY);
+        return;
+    }
+    shearOnCpu(src, width, srcStride, srcHeight, srcY, outRows, shift, dst, dstWidth, dstStride,
+               dstY);
+}
+
+}  // namespace
+
+void skewVerticalDIB(const uint8_t* src, int width, int srcStride, int srcHeight, int srcY,
+                     int rows, float shift, uint8_t* dst, int dstWidth, int dstStride,
+                     int dstHeight, int dstY, bool useGpu) {
+    skewVerticalDIBOn(nullptr, src, width, srcStride, srcHeight, srcY, rows, shift, dst, dstWidth,
+                      dstStride, dstHeight, dstY, useGpu);
+}
+
+void skewVerticalDIB(gpu::CudaEnv& gpuEnv, const uint8_t* src, int width, int srcStride,
+                     int srcHeight, int srcY, int rows, float shift, uint8_t* dst, int dstWidth,
+                     int dstStride, int dstHeight, int dstY, bool useGpu) {
+    skewVerticalDIBOn(&gpuEnv, src, width, srcStride, srcHeight, srcY, rows, shift, dst, dstWidth,
+                      dstStride, dstHeight, dstY, useGpu);
+}
+
+}  // namespace imaging

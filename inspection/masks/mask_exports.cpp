@@ -1,0 +1,63 @@
+// Exports of the polygon masks and the region clearing.
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/guarded_call.h"
+#include "imaging/seed_fill.h"
+#include "inspection/masks/polygon_mask.h"
+#include "inspection/masks/region_clearing.h"
+#include "tarvik.h"
+
+namespace {
+
+// Vertices beyond this many cannot be held by any array of the address space.
+constexpr int64_t kMostVertices = PTRDIFF_MAX / (2 * sizeof(int32_t));
+
+bool usableGray(const uint8_t* img, int width, int stride, int height) {
+    return img != nullptr && width >= 1 && height >= 1 && stride >= width;
+}
+
+// A polygon set whose counts are all non-negative, whose arrays are present
+// where the counts say they are read, and whose vertices could fit an array.
+bool usablePolygonSet(const int32_t* pts, const int32_t* counts, int n) {
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (counts == nullptr) return false;
+    int64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        if (counts[i] < 0) return false;
+        total += counts[i];
+        if (total > kMostVertices) return false;
+    }
+    return total == 0 || pts != nullptr;
+}
+
+}  // namespace
+
+void getMaskGray(const void* reserved1, const void* reserved2, const int32_t* ptsA,
+                 const int32_t* countsA, int nA, const int32_t* ptsB, const int32_t* countsB,
+                 int nB, uint8_t* img, int width, int stride, int height, float tx, float ty,
+                 float angleDeg) {
+    (void)reserved1;
+    (void)reserved2;
+    imaging::guardedCall([&] {
+        if (!usableGray(img, width, stride, height)) return;
+        if (!usablePolygonSet(ptsA, countsA, nA) || !usablePolygonSet(ptsB, countsB, nB)) return;
+        // The mask's fills hold coordinates as int16.
+        if (width / 3 > imaging::kMaxInt16Coordinate || height / 3 > imaging::kMaxInt16Coordinate)
+            return;
+        tarvik::getMaskGray({ptsA, countsA, nA}, {ptsB, countsB, nB}, img, width, stride, height,
+                            tx, ty, angleDeg);
+    });
+}
+
+void ZeroOutboundGray(uint8_t* img, int width, int stride, int height, int cx, int cy, int rectW,
+                      int rectH, float angleDeg, int roiX, int roiY, int roiW, int roiH) {
+    imaging::guardedCall([&] {
+        if (!usableGray(img, width, stride, height)) return;
+        // The fill holds coordinates as int16.
+        if (width > imaging::kMaxInt16Coordinate || height > imaging::kMaxInt16Coordinate) return;
+        tarvik::ZeroOutboundGray(img, width, stride, height, cx, cy, rectW, rectH, angleDeg, roiX,
+                                 roiY, roiW, roiH);
+    });
+}

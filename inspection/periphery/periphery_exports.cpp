@@ -1,0 +1,59 @@
+// Exports of the GPU warm-up, the colour-image shear and the circle
+// searches.
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/guarded_call.h"
+#include "inspection/gpu_gate.h"
+#include "inspection/periphery/circle_search.h"
+#include "inspection/periphery/gpu_warm_up.h"
+#include "inspection/periphery/skew_in_place.h"
+#include "tarvik.h"
+
+static_assert(sizeof(FoundCircle) == 16);
+static_assert(offsetof(FoundCircle, x) == 0);
+static_assert(offsetof(FoundCircle, y) == 4);
+static_assert(offsetof(FoundCircle, radius) == 8);
+static_assert(offsetof(FoundCircle, votes) == 12);
+static_assert(alignof(FoundCircle) == 4);
+
+namespace {
+
+bool usableGray(const uint8_t* img, int width, int stride, int height) {
+    return img != nullptr && width >= 1 && height >= 1 && stride >= width;
+}
+
+}  // namespace
+
+float PrebuildCudaEnv(void) {
+    return imaging::guardedCall(
+        0.0f, [] { return tarvik::prebuildGpu(tarvik::processGpuGate(), nullptr); });
+}
+
+void skewDIB(uint8_t* img, int width, int stride, int height, int shift, bool useGpu) {
+    imaging::guardedCall([&] {
+        // Only a call that will shear something sets the GPU up.
+        if (img == nullptr || width < 1 || height < 1 || shift == 0 ||
+            int64_t{stride} < int64_t{width} * 3)
+            return;
+        if (useGpu) tarvik::setUpGpuOnce();
+        tarvik::skewImageInPlace(img, width, stride, height, shift,
+                                 useGpu && tarvik::isCudaReady());
+    });
+}
+
+int findCircles(const uint8_t* img, int width, int stride, int height, int rMax, int rMin,
+                int minVotes, FoundCircle* out, int maxCircles) {
+    return imaging::guardedCall(0, [&] {
+        if (!usableGray(img, width, stride, height) || out == nullptr || maxCircles < 1) return 0;
+        return tarvik::findCirclesInto(img, width, stride, height, rMax, rMin, minVotes, out,
+                                       maxCircles);
+    });
+}
+
+void test(const uint8_t* img, int width, int stride, int height) {
+    imaging::guardedCall([&] {
+        if (!usableGray(img, width, stride, height)) return;
+        tarvik::searchCirclesFalling(img, width, stride, height);
+    });
+}

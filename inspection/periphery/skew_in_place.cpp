@@ -1,0 +1,31 @@
+#include "skew_in_place.h"
+
+#include <cstring>
+#include <vector>
+
+#include "imaging/numeric.h"
+#include "imaging/vertical_skew.h"
+
+namespace tarvik {
+
+void skewImageInPlace(uint8_t* img, int width, int stride, int height, int shift, bool useGpu) {
+    if (img == nullptr || width < 1 || height < 1 || shift == 0 ||
+        int64_t{stride} < int64_t{width} * 3)
+        return;
+    // The shear reads img and writes a copy of it, so that the pixels it
+    // does not reach keep their values.
+    std::vector<uint8_t> work(img, img + imaging::imageBytes(stride, height));
+    imaging::skewVerticalDIB(img, width, stride, height, 0, height, static_cast<float>(shift),
+                             work.data(), width, stride, height, 0, useGpu);
+    if (shift > 0) {
+        // Work row shift onwards moves up to row 0: the left edge rises by
+        // shift rows and the right edge, sheared down by about as much, stays.
+        if (shift < height)
+            std::memcpy(img, work.data() + imaging::imageBytes(stride, shift),
+                        imaging::imageBytes(stride, height - shift));
+    } else {
+        std::memcpy(img, work.data(), work.size());
+    }
+}
+
+}  // namespace tarvik
