@@ -5,7 +5,7 @@
 
 #include "imaging/invert_gray.h"
 #include "inspection/suspect_search/registration_scores.h"
-#include "inspection/suspect_search/template_score_pending.h"
+#include "imaging/template_match.h"
 
 namespace tarvik {
 
@@ -34,7 +34,7 @@ struct MapScorer {
     }
     // With the image-mask map already inverted.
     float correlation(MapOffset at) const {
-        return matchTemplateScorePending(maps.cad, maps.cadWidth, maps.cadWidth, maps.cadHeight,
+        return imaging::matchTemplateScore(maps.cad, maps.cadWidth, maps.cadWidth, maps.cadHeight,
                                          maps.image, maps.imageWidth, maps.imageWidth,
                                          maps.imageHeight, maps.cadWidth / 2 + at.dx,
                                          maps.cadHeight / 2 + at.dy, 2, maps.imageMask, false,

@@ -13,7 +13,7 @@
 #include "imaging/resample.h"
 #include "imaging/seed_fill.h"
 #include "inspection/suspect_search/candidate_map.h"
-#include "inspection/suspect_search/template_score_pending.h"
+#include "imaging/template_match.h"
 
 namespace reference {
 
@@ -146,7 +146,7 @@ bool coarseOffset(ReducedMaps& m, int64_t setCount, int vMargin, bool exhaustive
                              m.cadWidth / 2 + a.dx, m.cadHeight / 2 + a.dy);
     };
     auto ncc = [&](MapOffset a) {
-        return tarvik::matchTemplateScorePending(m.cad, m.cadWidth, m.cadWidth, m.cadHeight,
+        return imaging::matchTemplateScore(m.cad, m.cadWidth, m.cadWidth, m.cadHeight,
                                                  m.image, m.imageWidth, m.imageWidth,
                                                  m.imageHeight, m.cadWidth / 2 + a.dx,
                                                  m.cadHeight / 2 + a.dy, 2, m.imageMask, false,
