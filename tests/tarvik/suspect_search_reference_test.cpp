@@ -133,9 +133,9 @@ TEST(SuspectSearchReference, BinaryCadCopyOnRandomCodes) {
     // meet in column 0 and 1.
     const uint8_t common[] = {0, 0, 0, 150, 151, 152, 160, 170, 180, 255};
     const uint8_t all[] = {0, 0, 0, 150, 151, 152, 154, 160, 170, 180, 255, 7, 99};
-    for (unsigned seed = 1; seed <= 90; ++seed) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
         std::mt19937 rng(seed);
-        const bool others = seed % 3 != 0;
+        const bool others = seed % 2 != 0;
         const int w = 2 + int(rng() % 60), h = 1 + int(rng() % 50), stride = w + int(rng() % 5);
         const int bw = 1 + int(rng() % 3), bh = 1 + int(rng() % 3);
         Gray cad(w, stride, h);

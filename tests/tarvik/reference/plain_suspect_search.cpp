@@ -46,6 +46,25 @@ int cube(int a, int b) {
 
 // ---- Preparation ------------------------------------------------------------
 
+// The 4-connected region of the seed's value becomes v.
+void fillRegion(uint8_t* img, int w, int stride, int h, int sx, int sy, uint8_t v) {
+    const uint8_t old = px(img, sx, sy, stride);
+    if (old == v) return;
+    std::vector<std::pair<int, int>> todo{{sx, sy}};
+    px(img, sx, sy, stride) = v;
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        const int nx[4] = {x, x - 1, x + 1, x}, ny[4] = {y + 1, y, y, y - 1};
+        for (int k = 0; k < 4; ++k)
+            if (nx[k] >= 0 && nx[k] < w && ny[k] >= 0 && ny[k] < h &&
+                px(img, nx[k], ny[k], stride) == old) {
+                px(img, nx[k], ny[k], stride) = v;
+                todo.push_back({nx[k], ny[k]});
+            }
+    }
+}
+
 void holeBlocks(uint8_t* copy, int w, int stride, int h, uint8_t* map, int16_t* stack) {
     const int bw = w / 6, bh = h / 6;
     for (int by = 0; by < bh; ++by)
@@ -499,7 +518,7 @@ void binaryCadCopyPlain(const uint8_t* cad, uint8_t* copy, int w, int stride, in
             else if (p == 152 || p == 0 || p == 255) v = -1;
             else if (q == 0) v = 0;
             else if (q == 255) v = 255;
-            if (v >= 0) imaging::seedFillGray8Large(copy, w, stride, h, x, y, v);
+            if (v >= 0) fillRegion(copy, w, stride, h, x, y, uint8_t(v));
         }
 }
 
