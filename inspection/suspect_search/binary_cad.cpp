@@ -70,8 +70,9 @@ void mapCommonCodes(uint8_t* row, int width) {
     for (; x + 16 <= width; x += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         const __m128i zero = _mm_or_si128(_mm_cmpeq_epi8(b, c150), _mm_cmpeq_epi8(b, c151));
-        const __m128i full = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, c160), _mm_cmpeq_epi8(b, c170)),
-                                          _mm_cmpeq_epi8(b, c180));
+        const __m128i full =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, c160), _mm_cmpeq_epi8(b, c170)),
+                         _mm_cmpeq_epi8(b, c180));
         const __m128i out = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(zero, full), b), full);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
     }
@@ -83,12 +84,14 @@ void mapCommonCodes(uint8_t* row, int width) {
 // in columns 1 .. width - 1.
 bool holdsOtherCode(const uint8_t* row, int width) {
     int x = 1;
-    const uint8_t known[8] = {kCadEmpty, 255, kCadSpecialZone, kCadBackground,
-                              kCadBackgroundNearPads, kCadRectangularPad, kCadLine, kCadCircularPad};
+    const uint8_t known[8] = {
+        kCadEmpty,          255,      kCadSpecialZone, kCadBackground, kCadBackgroundNearPads,
+        kCadRectangularPad, kCadLine, kCadCircularPad};
     for (; x + 16 <= width; x += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         __m128i isKnown = _mm_setzero_si128();
-        for (uint8_t k : known) isKnown = _mm_or_si128(isKnown, _mm_cmpeq_epi8(b, _mm_set1_epi8(char(k))));
+        for (uint8_t k : known)
+            isKnown = _mm_or_si128(isKnown, _mm_cmpeq_epi8(b, _mm_set1_epi8(char(k))));
         if (_mm_movemask_epi8(isKnown) != 0xFFFF) return true;
     }
     for (; x < width; ++x)
@@ -115,7 +118,8 @@ void makeBinaryCadCopy(const uint8_t* cad, uint8_t* copy, int width, int stride,
         }
         otherCodes = holdsOtherCode(row, width);
     }
-    for (int y = 0; y < height; ++y) mapCommonCodes(copy + imaging::pixelOffset(0, y, stride), width);
+    for (int y = 0; y < height; ++y)
+        mapCommonCodes(copy + imaging::pixelOffset(0, y, stride), width);
     // Column 0: a vertical run of a common code that meets the same code in
     // column 1 belongs to a region the scan meets; one that does not is a
     // region of its own that stays.

@@ -1,11 +1,11 @@
 #include "inspection/suspect_search/edge_passes.h"
 
-#include <climits>
 #include <cstring>
 
 #include "imaging/numeric.h"
 #include "inspection/suspect_search/background_veto.h"
 #include "inspection/suspect_search/patch_agreement.h"
+#include "inspection/suspect_search/positions.h"
 #include "inspection/suspect_search/record_bookkeeping.h"
 #include "inspection/suspect_search/stages.h"
 
@@ -15,12 +15,6 @@ namespace {
 
 constexpr int kSkipAfterSuspect = 8;
 constexpr int kPatchHalf = 7;
-
-int truncated(double v) {
-    int out = v < 0 ? INT_MIN : INT_MAX;
-    imaging::truncToInt(v, out);
-    return out;
-}
 
 struct SearchResult {
     float best = -1.0f;
@@ -79,8 +73,8 @@ public:
                 const Registration& g = s_.registration;
                 Suspect sus;
                 sus.pass = 1;
-                sus.cadX = truncated(g.centreX + (x - g.halfWidth) + r.box + t.dx);
-                sus.cadY = truncated(g.centreY + (y - g.halfHeight) + r.boy + t.dy);
+                sus.cadX = truncatedPosition(g.centreX + (x - g.halfWidth) + r.box + t.dx);
+                sus.cadY = truncatedPosition(g.centreY + (y - g.halfHeight) + r.boy + t.dy);
                 sus.imgX = x;
                 sus.imgY = y;
                 handle(sus, x, y, r.best);
@@ -105,10 +99,12 @@ public:
                 const Registration& g = s_.registration;
                 Suspect sus;
                 sus.pass = 2;
-                sus.cadX = truncated(g.centreX + (x - g.halfWidth));
-                sus.cadY = truncated(g.centreY + (y - g.halfHeight));
-                sus.imgX = truncated(static_cast<float>(x) + r.box - static_cast<float>(t.dx));
-                sus.imgY = truncated(static_cast<float>(y) + r.boy - static_cast<float>(t.dy));
+                sus.cadX = truncatedPosition(g.centreX + (x - g.halfWidth));
+                sus.cadY = truncatedPosition(g.centreY + (y - g.halfHeight));
+                sus.imgX =
+                    truncatedPosition(static_cast<float>(x) + r.box - static_cast<float>(t.dx));
+                sus.imgY =
+                    truncatedPosition(static_cast<float>(y) + r.boy - static_cast<float>(t.dy));
                 handle(sus, x, y, r.best);
                 x += kSkipAfterSuspect;
             }
@@ -131,9 +127,7 @@ private:
         return s_.registration.tiles.tiles[x / tileW_ + 5 * (y / tileH_)];
     }
 
-    bool isSuspect(float best) const {
-        return best < threshold_ && static_cast<double>(best) > -0.01;
-    }
+    bool isSuspect(float best) const { return best<threshold_&& static_cast<double>(best)> - 0.01; }
 
     // Sets the pixels of the n x n block at (x, y) that hold `from` (any
     // value when from is -1) to `to`.
@@ -185,9 +179,9 @@ private:
                 }
             if (!boundary) continue;
             compared = true;
-            const float a = measurePatchAgreement(p_.alignedCad, w_, h_, X - kPatchHalf,
-                                                  Y - kPatchHalf, p_.image, w_, h_,
-                                                  x - kPatchHalf, y - kPatchHalf);
+            const float a =
+                measurePatchAgreement(p_.alignedCad, w_, h_, X - kPatchHalf, Y - kPatchHalf,
+                                      p_.image, w_, h_, x - kPatchHalf, y - kPatchHalf);
             if (offer(r, a, ox, oy)) return r;
         }
         if (!compared) r.best = 0.0f;
@@ -203,9 +197,9 @@ private:
             if (p_.imageEdges[target] < kEdgeHandled || !anyNeighbourIsZero(p_.image + target, w_))
                 continue;
             compared = true;
-            const float a = measurePatchAgreement(p_.image, w_, h_, X - kPatchHalf, Y - kPatchHalf,
-                                                  p_.alignedCad, w_, h_, x - kPatchHalf,
-                                                  y - kPatchHalf);
+            const float a =
+                measurePatchAgreement(p_.image, w_, h_, X - kPatchHalf, Y - kPatchHalf,
+                                      p_.alignedCad, w_, h_, x - kPatchHalf, y - kPatchHalf);
             if (offer(r, a, ox, oy)) return r;
         }
         if (!compared) r.best = 0.0f;

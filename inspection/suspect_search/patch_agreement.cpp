@@ -21,9 +21,7 @@ const uint8_t discMask15[kPatchSide][kPatchSide] = {
 
 namespace {
 
-bool patchRowsInside(int y, int height) {
-    return y >= 0 && int64_t(y) + kPatchSide < height;
-}
+bool patchRowsInside(int y, int height) { return y >= 0 && int64_t(y) + kPatchSide < height; }
 
 }  // namespace
 

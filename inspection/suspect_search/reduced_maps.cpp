@@ -43,13 +43,16 @@ void markDarkBrightBorder(uint8_t* map, int width, int stride, int height) {
 
 void makePackedImageCopy(const uint8_t* img, int width, int stride, int height, uint8_t* copy) {
     const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
-    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
     auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = img + imaging::pixelOffset(0, y, stride);
         uint8_t* q = copy + imaging::pixelOffset(0, y, width);
         int x = 0;
-        for (; x + 16 <= width; x += 16) store(q + x, _mm_xor_si128(_mm_cmpeq_epi8(load(p + x), zero), ones));
+        for (; x + 16 <= width; x += 16)
+            store(q + x, _mm_xor_si128(_mm_cmpeq_epi8(load(p + x), zero), ones));
         for (; x < width; ++x) q[x] = p[x] > 0 ? 255 : 0;
     }
     // A filled pixel has no 0 neighbour, so it cannot make another one fill,
@@ -58,9 +61,11 @@ void makePackedImageCopy(const uint8_t* img, int width, int stride, int height, 
         uint8_t* q = copy + imaging::pixelOffset(0, y, width);
         int x = 1;
         for (; x + 16 <= width - 1; x += 16) {
-            const __m128i anyZero = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(load(q + x + width), zero), _mm_cmpeq_epi8(load(q + x - 1), zero)),
-                _mm_or_si128(_mm_cmpeq_epi8(load(q + x + 1), zero), _mm_cmpeq_epi8(load(q + x - width), zero)));
+            const __m128i anyZero =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(load(q + x + width), zero),
+                                          _mm_cmpeq_epi8(load(q + x - 1), zero)),
+                             _mm_or_si128(_mm_cmpeq_epi8(load(q + x + 1), zero),
+                                          _mm_cmpeq_epi8(load(q + x - width), zero)));
             // Set pixels stay 255; gaps with no 0 neighbour become 255.
             store(q + x, _mm_or_si128(load(q + x), _mm_xor_si128(anyZero, ones)));
         }
@@ -82,8 +87,8 @@ void makeFlagMap(const uint8_t* cad, const uint8_t* cadMask, const uint8_t* bina
     std::memset(flags, 0, imaging::imageBytes(mapWidth, mapHeight));
     for (int by = 0; by < mapHeight; ++by)
         for (int bx = 0; bx < mapWidth; ++bx) {
-            const ptrdiff_t at =
-                imaging::pixelOffset(std::min(6 * bx, width - 1), std::min(6 * by, height - 1), stride);
+            const ptrdiff_t at = imaging::pixelOffset(std::min(6 * bx, width - 1),
+                                                      std::min(6 * by, height - 1), stride);
             uint8_t& flag = flags[size_t(by) * mapWidth + bx];
             if (binaryCad[at] == 1) flag = 255;
             if (isPadOrLine(cad[at]) && cadMask[at] == 0) flag = 128;

@@ -93,8 +93,8 @@ inline void screenSamples(const uint8_t* f, const uint8_t* v, const uint8_t* t, 
                                  even);
         };
         const __m128i F = lanes(f), V = lanes(v), T = lanes(t), M = lanes(m);
-        const __m128i kept =
-            _mm_or_si128(_mm_cmpeq_epi16(M, zero), _mm_cmpeq_epi16(F, _mm_set1_epi16(kFlagPadOrLine)));
+        const __m128i kept = _mm_or_si128(_mm_cmpeq_epi16(M, zero),
+                                          _mm_cmpeq_epi16(F, _mm_set1_epi16(kFlagPadOrLine)));
         hole[half] = _mm_and_si128(kept, _mm_cmpeq_epi16(F, _mm_set1_epi16(kFlagHole)));
         const __m128i differs = _mm_andnot_si128(_mm_cmpeq_epi16(V, T), _mm_set1_epi16(-1));
         need[half] = _mm_and_si128(kept, _mm_or_si128(hole[half], differs));
@@ -108,8 +108,8 @@ inline void screenSamples(const uint8_t* f, const uint8_t* v, const uint8_t* t, 
 
 // The coarse score with a per-sample mask test and weight.
 template <typename Skip, typename Weight>
-double coarseScore(const uint8_t* img, const uint8_t* flag, int stride, const uint8_t* tpl, int tw, int tstride, int th, const Placement& at, Skip skip,
-                   Weight weight) {
+double coarseScore(const uint8_t* img, const uint8_t* flag, int stride, const uint8_t* tpl, int tw,
+                   int tstride, int th, const Placement& at, Skip skip, Weight weight) {
     double sum = 0;
     for (int i = 0; i < th; i += 2) {
         const ptrdiff_t row = imaging::pixelOffset(at.x0, at.y0 + i, stride);

@@ -13,7 +13,7 @@ namespace tarvik {
 namespace {
 
 constexpr int kStep = 5;
-constexpr int kGroup = 32;  // template rows are padded to whole groups of this many
+constexpr int kGroup = 32;                 // template rows are padded to whole groups of this many
 constexpr double kCubeRange = 16581375.0;  // 255^3
 // Samples a lane sum may gather before it is widened: a 32-bit lane takes
 // at most four cubes of 255^3 per 16 or 32 samples, below 2^32 for 32 groups
@@ -118,7 +118,8 @@ Sums quadrantSumsSse2(const RowWalk& w, int first, int last) {
             const __m128i d = absDifference16(av, tv);
             sumA = addCubes16(sumA, _mm_and_si128(d, va));
             sumB = addCubes16(sumB, _mm_and_si128(d, vb));
-            const __m128i material = _mm_xor_si128(_mm_cmpeq_epi8(_mm_or_si128(av, tv), zero), ones);
+            const __m128i material =
+                _mm_xor_si128(_mm_cmpeq_epi8(_mm_or_si128(av, tv), zero), ones);
             nzA = _mm_sub_epi8(nzA, _mm_and_si128(material, va));
             nzB = _mm_sub_epi8(nzB, _mm_and_si128(material, vb));
         }
@@ -148,7 +149,8 @@ Sums cubedSumsSse2(const RowWalk& w) {
             ++groups;
             const __m128i valid =
                 _mm_and_si128(_mm_cmpeq_epi8(load16(m + j), zero), load16(w.validA + row + j));
-            cubes = addCubes16(cubes, _mm_and_si128(absDifference16(load16(a + j), load16(w.t + row + j)), valid));
+            cubes = addCubes16(
+                cubes, _mm_and_si128(absDifference16(load16(a + j), load16(w.t + row + j)), valid));
             counted = _mm_sub_epi8(counted, valid);
         }
     }
@@ -191,7 +193,8 @@ TARVIK_AVX2 inline uint64_t laneSum32(__m256i v) {
 
 TARVIK_AVX2 inline uint64_t byteSum32(__m256i v) {
     alignas(32) uint64_t lanes[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_sad_epu8(v, _mm256_setzero_si256()));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes),
+                       _mm256_sad_epu8(v, _mm256_setzero_si256()));
     return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 
@@ -246,9 +249,11 @@ TARVIK_AVX2 Sums cubedSumsAvx2(const RowWalk& w) {
                 groups = 0;
             }
             ++groups;
-            const __m256i valid =
-                _mm256_and_si256(_mm256_cmpeq_epi8(load32(m + j), zero), load32(w.validA + row + j));
-            cubes = addCubes32(cubes, _mm256_and_si256(absDifference32(load32(a + j), load32(w.t + row + j)), valid));
+            const __m256i valid = _mm256_and_si256(_mm256_cmpeq_epi8(load32(m + j), zero),
+                                                   load32(w.validA + row + j));
+            cubes = addCubes32(
+                cubes,
+                _mm256_and_si256(absDifference32(load32(a + j), load32(w.t + row + j)), valid));
             counted = _mm256_sub_epi8(counted, valid);
         }
     }
@@ -266,7 +271,7 @@ void splitRowScalar(const uint8_t* row, int width, uint8_t* const out[kStep], in
 // 80 bytes at a time: output byte k of phase p is input byte p + 5k, picked
 // from the five 16-byte loads with one shuffle each.
 __attribute__((target("ssse3"))) void splitRowSsse3(const uint8_t* row, int width,
-                                                   uint8_t* const out[kStep]) {
+                                                    uint8_t* const out[kStep]) {
     alignas(16) static const struct Shuffles {
         int8_t pick[kStep][kStep][16];  // [phase][load][output byte]
         Shuffles() {
@@ -286,8 +291,10 @@ __attribute__((target("ssse3"))) void splitRowSsse3(const uint8_t* row, int widt
         for (int p = 0; p < kStep; ++p) {
             __m128i v = _mm_setzero_si128();
             for (int l = 0; l < kStep; ++l)
-                v = _mm_or_si128(v, _mm_shuffle_epi8(loads[l], load16(reinterpret_cast<const uint8_t*>(
-                                                                   shuffles.pick[p][l]))));
+                v = _mm_or_si128(
+                    v,
+                    _mm_shuffle_epi8(
+                        loads[l], load16(reinterpret_cast<const uint8_t*>(shuffles.pick[p][l]))));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out[p] + 16 * block), v);
         }
     }
@@ -352,7 +359,11 @@ PackedSamples packSamples(const uint8_t* tpl, int tw, int tstride, int th, const
 
 QuadrantScorer::QuadrantScorer(const FifthColumns& img, int w, int h, const uint8_t* tpl,
                                const uint8_t* tmask, int tmaskStride, int tw, int tstride, int th)
-    : img_(img), w_(w), h_(h), tw_(tw), th_(th),
+    : img_(img),
+      w_(w),
+      h_(h),
+      tw_(tw),
+      th_(th),
       samples_(packSamples(tpl, tw, tstride, th, tmask, tmaskStride)) {
     // Sample column j lies in the right quadrants when 5 j >= tw / 2 + 1.
     const int splitColumn = sampleCount(tw / 2 + 1);
@@ -409,7 +420,10 @@ double QuadrantScorer::score(int cx, int cy) const {
 
 CubedDifferenceScorer::CubedDifferenceScorer(const FifthColumns& img, const FifthColumns& mask,
                                              const uint8_t* tpl, int tw, int tstride, int th)
-    : img_(img), mask_(mask), tw_(tw), th_(th),
+    : img_(img),
+      mask_(mask),
+      tw_(tw),
+      th_(th),
       samples_(packSamples(tpl, tw, tstride, th, nullptr, 0)) {}
 
 double CubedDifferenceScorer::score(int x0, int y0, int w, int h, int cx, int cy,

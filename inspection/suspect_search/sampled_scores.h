@@ -66,7 +66,7 @@ private:
     int w_, h_, tw_, th_;
     PackedSamples samples_;
     std::vector<uint8_t> leftValid_, rightValid_;  // valid split at the quadrant column
-    int splitRow_;                                  // first sample row of the lower quadrants
+    int splitRow_;                                 // first sample row of the lower quadrants
     int64_t count_[4];
 };
 

@@ -20,7 +20,8 @@ bool holdsUnmaskedMaterial(const uint8_t* codes, const uint8_t* mask, int width)
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + x));
         const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + x));
         // Unmasked material: mask 0 and code not 0.
-        if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(m, zero))) != 0)
+        if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(m, zero))) !=
+            0)
             return true;
     }
     for (; x < width; ++x)

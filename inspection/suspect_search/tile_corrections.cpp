@@ -74,9 +74,9 @@ void findTileCorrections(const SuspectSearch& search, const BlurredImages& blurr
                 for (int ox = -pass.rangeX; ox <= pass.rangeX; ox += pass.step)
                     for (int oy = -pass.rangeY; oy <= pass.rangeY; oy += pass.step) {
                         bool few = false;
-                        const double s = cubed.score(int(X0), int(Y0), int(W), int(H),
-                                                     int(W / 2) + tdx + ox, int(H / 2) + tdy + oy,
-                                                     &few);
+                        const double s =
+                            cubed.score(int(X0), int(Y0), int(W), int(H), int(W / 2) + tdx + ox,
+                                        int(H / 2) + tdy + oy, &few);
                         if (few) continue;
                         if (s > best) {
                             best = static_cast<float>(s);

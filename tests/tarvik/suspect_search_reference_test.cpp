@@ -38,12 +38,13 @@ SceneBuilder busyBoard(int cad, int img, int originX, int originY) {
     b.zone({int(o) + 120, int(p) + 150, int(o) + 150, int(p) + 175}, 150);
     b.zone({int(o) + 160, int(p) + 20, int(o) + 185, int(p) + 40}, 151);
     b.zone({int(o) + 30, int(p) + 100, int(o) + 40, int(p) + 110}, 152);
-    b.zone({0, 40, 0, 60}, 150);         // a region wholly in column 0
-    b.zone({0, 70, 3, 75}, 170);         // one that reaches beyond it
+    b.zone({0, 40, 0, 60}, 150);  // a region wholly in column 0
+    b.zone({0, 70, 3, 75}, 170);  // one that reaches beyond it
     b.zone({int(o) + 90, int(p) + 40, int(o) + 100, int(p) + 46}, 99);  // another code
     b.zone({int(o) + 101, int(p) + 40, int(o) + 104, int(p) + 46}, 200);
-    b.extraBlob({o + 180, p + 120}, 4).nick({o + 100, p + 60}, 3).shortCircuit(
-        {o + 60, p + 120}, {o + 80, p + 130}, 3);
+    b.extraBlob({o + 180, p + 120}, 4)
+        .nick({o + 100, p + 60}, 3)
+        .shortCircuit({o + 60, p + 120}, {o + 80, p + 130}, 3);
     b.pinhole({o + 150, p + 95}, 2).notch({int(o) + 40, int(p) + 180, int(o) + 44, int(p) + 184});
     b.imageWindow(originX, originY, img, img);
     return b;
@@ -82,8 +83,7 @@ TEST(SuspectSearchReference, SyntheticBoardsAgreeBitForBit) {
              r.params.mergeDistance = 25;
              r.params.nearDistance = 90;
          }},
-        {"radius 1, a high threshold, masks",
-         [] { return busyBoard(360, 240, 60, 60); },
+        {"radius 1, a high threshold, masks", [] { return busyBoard(360, 240, 60, 60); },
          [](SuspectSearchRun& r) {
              r.params.radius = 1;
              r.params.matchThreshold = 0.93f;
@@ -193,19 +193,19 @@ TEST(SuspectSearchReference, ScoresOnRandomImages) {
         for (auto& m : tmask.pixels) m = m < 200 ? 0 : m;
         const int cx = int(rng() % unsigned(w)), cy = int(rng() % unsigned(h));
         bool fewA = false, fewB = false;
-        EXPECT_EQ(tarvik::scoreCubedDifference(img.data(), mask.data(), w, stride, h, tpl.data(), tw,
-                                               ts, th, cx, cy, &fewA),
-                  reference::cubedDifferencePlain(img.data(), mask.data(), w, stride, h,
-                                                  tpl.data(), tw, ts, th, cx, cy, &fewB));
+        EXPECT_EQ(tarvik::scoreCubedDifference(img.data(), mask.data(), w, stride, h, tpl.data(),
+                                               tw, ts, th, cx, cy, &fewA),
+                  reference::cubedDifferencePlain(img.data(), mask.data(), w, stride, h, tpl.data(),
+                                                  tw, ts, th, cx, cy, &fewB));
         EXPECT_EQ(fewA, fewB);
-        EXPECT_EQ(tarvik::scoreQuadrants(img.data(), w, stride, h, tpl.data(), tmask.data(), ts,
-                                         tw, ts, th, cx, cy),
+        EXPECT_EQ(tarvik::scoreQuadrants(img.data(), w, stride, h, tpl.data(), tmask.data(), ts, tw,
+                                         ts, th, cx, cy),
                   reference::quadrantsPlain(img.data(), w, stride, h, tpl.data(), tmask.data(), ts,
                                             tw, ts, th, cx, cy));
         EXPECT_EQ(tarvik::scoreMaskedTemplate(img.data(), flag.data(), w, stride, h, tpl.data(),
                                               tmask.data(), tw, ts, th, cx, cy),
-                  reference::maskedTemplatePlain(img.data(), flag.data(), w, stride, h,
-                                                 tpl.data(), tmask.data(), tw, ts, th, cx, cy));
+                  reference::maskedTemplatePlain(img.data(), flag.data(), w, stride, h, tpl.data(),
+                                                 tmask.data(), tw, ts, th, cx, cy));
     }
 }
 
@@ -216,48 +216,52 @@ TEST(SuspectSearchReference, SampledScoresOnRandomImages) {
     struct Size {
         int w, h, stride, tw, th, ts;
     };
-    const Size sizes[] = {{90, 80, 93, 41, 37, 45}, {120, 70, 120, 64, 30, 64},
-                          {75, 60, 80, 16, 11, 17}, {6100, 30, 6100, 6000, 12, 6003}};
+    const Size sizes[] = {{90, 80, 93, 41, 37, 45},
+                          {120, 70, 120, 64, 30, 64},
+                          {75, 60, 80, 16, 11, 17},
+                          {6100, 30, 6100, 6000, 12, 6003}};
     for (auto isa : {tarvik::SampledScoresIsa::Best, tarvik::SampledScoresIsa::Baseline}) {
-    tarvik::useSampledScoresIsa(isa);
-    unsigned seed = 1;
-    for (const Size& z : sizes) {
-        SCOPED_TRACE(z.w);
-        SCOPED_TRACE(isa == tarvik::SampledScoresIsa::Best ? "best" : "baseline");
-        Gray img = testing_support::randomGray(z.w, z.stride, z.h, seed++);
-        Gray mask = testing_support::randomGray(z.w, z.stride, z.h, seed++);
-        for (auto& m : mask.pixels) m = m < 220 ? 0 : m;
-        Gray tpl = testing_support::randomGray(z.tw, z.ts, z.th, seed++);
-        Gray tmask = testing_support::randomGray(z.tw, z.ts, z.th, seed++);
-        for (auto& m : tmask.pixels) m = m < 210 ? 0 : m;
-        if (z.w > 1000)  // large differences everywhere: the lane sums are at their biggest
-            for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = 255, mask.pixels[i] = 0;
-        if (z.w > 1000) std::fill(tpl.pixels.begin(), tpl.pixels.end(), 0);
-        tarvik::FifthColumns columns, maskColumns;
-        columns.build(img.data(), z.w, z.stride, z.h);
-        maskColumns.build(mask.data(), z.w, z.stride, z.h);
-        const tarvik::QuadrantScorer quadrants(columns, z.w, z.h, tpl.data(), tmask.data(), z.ts,
-                                               z.tw, z.ts, z.th);
-        const tarvik::CubedDifferenceScorer cubed(columns, maskColumns, tpl.data(), z.tw, z.ts,
-                                                  z.th);
-        for (int cy = z.th / 2 - 2; cy <= z.h - z.th / 2 + 2; ++cy)
-            for (int cx = z.tw / 2 - 2; cx <= z.w - z.tw / 2 + 2; cx += z.w > 1000 ? 37 : 1) {
-                ASSERT_EQ(quadrants.score(cx, cy),
-                          reference::quadrantsPlain(img.data(), z.w, z.stride, z.h, tpl.data(),
-                                                    tmask.data(), z.ts, z.tw, z.ts, z.th, cx, cy))
-                    << cx << ", " << cy;
-                // The window: the image less 3 columns and 2 rows each side.
-                bool fewA = false, fewB = false;
-                const int ww = z.w - 6, wh = z.h - 4;
-                const ptrdiff_t at = ptrdiff_t(2) * z.stride + 3;
-                ASSERT_EQ(cubed.score(3, 2, ww, wh, cx - 3, cy - 2, &fewA),
-                          reference::cubedDifferencePlain(img.data() + at, mask.data() + at, ww,
-                                                          z.stride, wh, tpl.data(), z.tw, z.ts,
-                                                          z.th, cx - 3, cy - 2, &fewB))
-                    << cx << ", " << cy;
-                ASSERT_EQ(fewA, fewB);
-            }
-    }
+        tarvik::useSampledScoresIsa(isa);
+        unsigned seed = 1;
+        for (const Size& z : sizes) {
+            SCOPED_TRACE(z.w);
+            SCOPED_TRACE(isa == tarvik::SampledScoresIsa::Best ? "best" : "baseline");
+            Gray img = testing_support::randomGray(z.w, z.stride, z.h, seed++);
+            Gray mask = testing_support::randomGray(z.w, z.stride, z.h, seed++);
+            for (auto& m : mask.pixels) m = m < 220 ? 0 : m;
+            Gray tpl = testing_support::randomGray(z.tw, z.ts, z.th, seed++);
+            Gray tmask = testing_support::randomGray(z.tw, z.ts, z.th, seed++);
+            for (auto& m : tmask.pixels) m = m < 210 ? 0 : m;
+            if (z.w > 1000)  // large differences everywhere: the lane sums are at their biggest
+                for (size_t i = 0; i < img.pixels.size(); ++i)
+                    img.pixels[i] = 255, mask.pixels[i] = 0;
+            if (z.w > 1000) std::fill(tpl.pixels.begin(), tpl.pixels.end(), 0);
+            tarvik::FifthColumns columns, maskColumns;
+            columns.build(img.data(), z.w, z.stride, z.h);
+            maskColumns.build(mask.data(), z.w, z.stride, z.h);
+            const tarvik::QuadrantScorer quadrants(columns, z.w, z.h, tpl.data(), tmask.data(),
+                                                   z.ts, z.tw, z.ts, z.th);
+            const tarvik::CubedDifferenceScorer cubed(columns, maskColumns, tpl.data(), z.tw, z.ts,
+                                                      z.th);
+            for (int cy = z.th / 2 - 2; cy <= z.h - z.th / 2 + 2; ++cy)
+                for (int cx = z.tw / 2 - 2; cx <= z.w - z.tw / 2 + 2; cx += z.w > 1000 ? 37 : 1) {
+                    ASSERT_EQ(
+                        quadrants.score(cx, cy),
+                        reference::quadrantsPlain(img.data(), z.w, z.stride, z.h, tpl.data(),
+                                                  tmask.data(), z.ts, z.tw, z.ts, z.th, cx, cy))
+                        << cx << ", " << cy;
+                    // The window: the image less 3 columns and 2 rows each side.
+                    bool fewA = false, fewB = false;
+                    const int ww = z.w - 6, wh = z.h - 4;
+                    const ptrdiff_t at = ptrdiff_t(2) * z.stride + 3;
+                    ASSERT_EQ(cubed.score(3, 2, ww, wh, cx - 3, cy - 2, &fewA),
+                              reference::cubedDifferencePlain(img.data() + at, mask.data() + at, ww,
+                                                              z.stride, wh, tpl.data(), z.tw, z.ts,
+                                                              z.th, cx - 3, cy - 2, &fewB))
+                        << cx << ", " << cy;
+                    ASSERT_EQ(fewA, fewB);
+                }
+        }
     }
     tarvik::useSampledScoresIsa(tarvik::SampledScoresIsa::Best);
 }
@@ -270,9 +274,9 @@ TEST(SuspectSearchReference, PatchAgreementOnRandomPatches) {
     for (int round = 0; round < 500; ++round) {
         const int xa = int(rng() % 50), ya = int(rng() % 40) - 3;
         const int xb = int(rng() % 50), yb = int(rng() % 40) - 3;
-        ASSERT_EQ(tarvik::measurePatchAgreement(a.data(), 70, 48, xa, ya, b.data(), 70, 48, xb, yb),
-                  reference::patchAgreementPlain(a.data(), 70, 48, xa, ya, b.data(), 70, 48, xb,
-                                                 yb))
+        ASSERT_EQ(
+            tarvik::measurePatchAgreement(a.data(), 70, 48, xa, ya, b.data(), 70, 48, xb, yb),
+            reference::patchAgreementPlain(a.data(), 70, 48, xa, ya, b.data(), 70, 48, xb, yb))
             << xa << " " << ya << " " << xb << " " << yb;
     }
 }
