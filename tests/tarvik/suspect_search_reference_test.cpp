@@ -111,6 +111,25 @@ TEST(SuspectSearchReference, SyntheticBoardsAgreeBitForBit) {
              return b;
          },
          nullptr},
+        // The clamps cannot keep these images inside the CAD; every read
+        // must still stay inside (the sanitizers watch).
+        {"image larger than the CAD",
+         [] {
+             SceneBuilder b(200, 200);
+             scene::drawSampleBoard(b);
+             b.extraBlob({100, 100}, 5);
+             b.imageWindow(-50, -40, 300, 280);
+             return b;
+         },
+         nullptr},
+        {"a CAD of 30 x 30 under a 150 x 150 image",
+         [] {
+             SceneBuilder b(30, 30);
+             b.rectPad({5, 5, 25, 20});
+             b.imageWindow(-60, -60, 150, 150);
+             return b;
+         },
+         nullptr},
         {"odd sizes and strides",
          [] {
              SceneBuilder b = busyBoard(353, 233, 61, 59);
