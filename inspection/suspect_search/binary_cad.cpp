@@ -1,5 +1,7 @@
 #include "inspection/suspect_search/binary_cad.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "imaging/numeric.h"
@@ -35,12 +37,113 @@ int conversionOf(uint8_t p, uint8_t left) {
 
 }  // namespace
 
-void makeBinaryCadCopy(const uint8_t* cad, uint8_t* copy, int width, int stride, int height) {
-    if (width < 1 || height < 1) return;
-    std::memcpy(copy, cad, imaging::imageBytes(stride, height));
+namespace {
+
+bool isCommonCode(uint8_t p) {
+    return p == kCadBackground || p == kCadBackgroundNearPads || p == kCadRectangularPad ||
+           p == kCadLine || p == kCadCircularPad;
+}
+
+bool isOtherCode(uint8_t p) {
+    return conversionOf(p, 1) < 0 && p != kCadEmpty && p != kCadSpecialZone && p != 255;
+}
+
+// The conversion exactly as the scan describes it: every region met in scan
+// order is filled.
+void convertByScan(uint8_t* copy, int width, int stride, int height) {
     for (int y = 0; y < height; ++y) {
         uint8_t* row = copy + imaging::pixelOffset(0, y, stride);
         for (int x = 1; x < width; ++x) {
+            const int v = conversionOf(row[x], row[x - 1]);
+            if (v >= 0) imaging::seedFillGray8Large(copy, width, stride, height, x, y, v);
+        }
+    }
+}
+
+// Columns 1 .. width - 1 of a row with pads, lines and background codes
+// turned into 255 and 0, 16 at a time.
+void mapCommonCodes(uint8_t* row, int width) {
+    int x = 1;
+    const __m128i c150 = _mm_set1_epi8(char(150)), c151 = _mm_set1_epi8(char(151));
+    const __m128i c160 = _mm_set1_epi8(char(160)), c170 = _mm_set1_epi8(char(170));
+    const __m128i c180 = _mm_set1_epi8(char(180));
+    for (; x + 16 <= width; x += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i zero = _mm_or_si128(_mm_cmpeq_epi8(b, c150), _mm_cmpeq_epi8(b, c151));
+        const __m128i full =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, c160), _mm_cmpeq_epi8(b, c170)),
+                         _mm_cmpeq_epi8(b, c180));
+        const __m128i out = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(zero, full), b), full);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+    }
+    for (; x < width; ++x)
+        if (isCommonCode(row[x])) row[x] = uint8_t(conversionOf(row[x], 0));
+}
+
+// Whether the row holds a code other than 0, 255, 152 and the common ones
+// in columns 1 .. width - 1.
+bool holdsOtherCode(const uint8_t* row, int width) {
+    int x = 1;
+    const uint8_t known[8] = {
+        kCadEmpty,          255,      kCadSpecialZone, kCadBackground, kCadBackgroundNearPads,
+        kCadRectangularPad, kCadLine, kCadCircularPad};
+    for (; x + 16 <= width; x += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        __m128i isKnown = _mm_setzero_si128();
+        for (uint8_t k : known)
+            isKnown = _mm_or_si128(isKnown, _mm_cmpeq_epi8(b, _mm_set1_epi8(char(k))));
+        if (_mm_movemask_epi8(isKnown) != 0xFFFF) return true;
+    }
+    for (; x < width; ++x)
+        if (isOtherCode(row[x])) return true;
+    return false;
+}
+
+}  // namespace
+
+void makeBinaryCadCopy(const uint8_t* cad, uint8_t* copy, int width, int stride, int height) {
+    if (width < 1 || height < 1) return;
+    std::memcpy(copy, cad, imaging::imageBytes(stride, height));
+    // A region of a common code becomes its value as soon as the scan meets
+    // it, and the scan meets every region that reaches past column 0, so
+    // those regions can be mapped pixel by pixel. The scan reads a left
+    // neighbour only for other codes; in column 0 its value would depend on
+    // when its region was met, so such rows take the scan itself.
+    bool otherCodes = false;
+    for (int y = 0; y < height && !otherCodes; ++y) {
+        const uint8_t* row = cad + imaging::pixelOffset(0, y, stride);
+        if (width > 1 && isOtherCode(row[1]) && isCommonCode(row[0])) {
+            convertByScan(copy, width, stride, height);
+            return;
+        }
+        otherCodes = holdsOtherCode(row, width);
+    }
+    for (int y = 0; y < height; ++y)
+        mapCommonCodes(copy + imaging::pixelOffset(0, y, stride), width);
+    // Column 0: a vertical run of a common code that meets the same code in
+    // column 1 belongs to a region the scan meets; one that does not is a
+    // region of its own that stays.
+    for (int y = 0; y < height;) {
+        const uint8_t c = cad[imaging::pixelOffset(0, y, stride)];
+        int end = y + 1;
+        while (end < height && cad[imaging::pixelOffset(0, end, stride)] == c) ++end;
+        if (isCommonCode(c)) {
+            bool reaches = false;
+            for (int r = y; r < end && width > 1; ++r)
+                reaches = reaches || cad[imaging::pixelOffset(1, r, stride)] == c;
+            if (reaches)
+                for (int r = y; r < end; ++r)
+                    copy[imaging::pixelOffset(0, r, stride)] = uint8_t(conversionOf(c, 0));
+        }
+        y = end;
+    }
+    if (!otherCodes) return;
+    // Other codes in scan order, on the mapped copy: a left neighbour past
+    // column 0 holds what the scan would have left there by then.
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = copy + imaging::pixelOffset(0, y, stride);
+        for (int x = 1; x < width; ++x) {
+            if (!isOtherCode(row[x])) continue;
             const int v = conversionOf(row[x], row[x - 1]);
             if (v >= 0) imaging::seedFillGray8Large(copy, width, stride, height, x, y, v);
         }

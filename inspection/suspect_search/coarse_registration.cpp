@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "imaging/invert_gray.h"
+#include "imaging/template_match.h"
 #include "inspection/suspect_search/registration_scores.h"
-#include "inspection/suspect_search/template_score_pending.h"
 
 namespace tarvik {
 
@@ -23,22 +23,21 @@ struct MapScorer {
     double masked(MapOffset at) const {
         return scoreMaskedTemplate(maps.cad, maps.cadFlags, maps.cadWidth, maps.cadWidth,
                                    maps.cadHeight, maps.image, maps.imageMask, maps.imageWidth,
-                                   maps.imageWidth, maps.imageHeight,
-                                   maps.cadWidth / 2 + at.dx, maps.cadHeight / 2 + at.dy);
+                                   maps.imageWidth, maps.imageHeight, maps.cadWidth / 2 + at.dx,
+                                   maps.cadHeight / 2 + at.dy);
     }
     double weighted(MapOffset at) const {
         return scoreWeightedTemplate(maps.cad, maps.cadFlags, maps.cadWidth, maps.cadWidth,
                                      maps.cadHeight, maps.image, maps.imageMask, maps.imageWidth,
-                                     maps.imageWidth, maps.imageHeight,
-                                     maps.cadWidth / 2 + at.dx, maps.cadHeight / 2 + at.dy);
+                                     maps.imageWidth, maps.imageHeight, maps.cadWidth / 2 + at.dx,
+                                     maps.cadHeight / 2 + at.dy);
     }
     // With the image-mask map already inverted.
     float correlation(MapOffset at) const {
-        return matchTemplateScorePending(maps.cad, maps.cadWidth, maps.cadWidth, maps.cadHeight,
-                                         maps.image, maps.imageWidth, maps.imageWidth,
-                                         maps.imageHeight, maps.cadWidth / 2 + at.dx,
-                                         maps.cadHeight / 2 + at.dy, 2, maps.imageMask, false,
-                                         false);
+        return imaging::matchTemplateScore(
+            maps.cad, maps.cadWidth, maps.cadWidth, maps.cadHeight, maps.image, maps.imageWidth,
+            maps.imageWidth, maps.imageHeight, maps.cadWidth / 2 + at.dx,
+            maps.cadHeight / 2 + at.dy, 2, maps.imageMask, false, false);
     }
 };
 

@@ -1,10 +1,11 @@
 #include "inspection/suspect_search/edge_passes.h"
 
-#include <climits>
+#include <cstring>
 
 #include "imaging/numeric.h"
 #include "inspection/suspect_search/background_veto.h"
 #include "inspection/suspect_search/patch_agreement.h"
+#include "inspection/suspect_search/positions.h"
 #include "inspection/suspect_search/record_bookkeeping.h"
 #include "inspection/suspect_search/stages.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr int kSkipAfterSuspect = 8;
 constexpr int kPatchHalf = 7;
-
-int truncated(double v) {
-    int out = v < 0 ? INT_MIN : INT_MAX;
-    imaging::truncToInt(v, out);
-    return out;
-}
 
 struct SearchResult {
     float best = -1.0f;
@@ -58,11 +53,7 @@ public:
     // Returns false when the records filled up.
     bool pass1() {
         for (int y = m_; y <= h_ - m_ - 2; ++y) {
-            for (int x = m_; x <= w_ - m_ - 2;) {
-                if (p_.imageEdges[at(x, y)] != kEdgeUnhandled) {
-                    ++x;
-                    continue;
-                }
+            for (int x = m_; (x = nextUnhandled(p_.imageEdges, x, w_ - m_ - 2, y)) >= 0;) {
                 const TileOffset t = correctionAt(x, y);
                 markBlock(p_.imageEdges, x, y, 2, kEdgeUnhandled, kEdgeHandled);
                 SearchResult r;
@@ -82,8 +73,8 @@ public:
                 const Registration& g = s_.registration;
                 Suspect sus;
                 sus.pass = 1;
-                sus.cadX = truncated(g.centreX + (x - g.halfWidth) + r.box + t.dx);
-                sus.cadY = truncated(g.centreY + (y - g.halfHeight) + r.boy + t.dy);
+                sus.cadX = truncatedPosition(g.centreX + (x - g.halfWidth) + r.box + t.dx);
+                sus.cadY = truncatedPosition(g.centreY + (y - g.halfHeight) + r.boy + t.dy);
                 sus.imgX = x;
                 sus.imgY = y;
                 handle(sus, x, y, r.best);
@@ -96,11 +87,7 @@ public:
 
     void pass2() {
         for (int y = m_ + 1; y <= h_ - m_ - 1; ++y) {
-            for (int x = m_ + 1; x <= w_ - m_ - 1;) {
-                if (p_.cadEdges[at(x, y)] != kEdgeUnhandled) {
-                    ++x;
-                    continue;
-                }
+            for (int x = m_ + 1; (x = nextUnhandled(p_.cadEdges, x, w_ - m_ - 1, y)) >= 0;) {
                 const TileOffset t = correctionAt(x, y);
                 markBlock(p_.cadEdges, x, y, 2, -1, 0);
                 const SearchResult r = searchImage(x, y, t);
@@ -112,10 +99,12 @@ public:
                 const Registration& g = s_.registration;
                 Suspect sus;
                 sus.pass = 2;
-                sus.cadX = truncated(g.centreX + (x - g.halfWidth));
-                sus.cadY = truncated(g.centreY + (y - g.halfHeight));
-                sus.imgX = truncated(static_cast<float>(x) + r.box - static_cast<float>(t.dx));
-                sus.imgY = truncated(static_cast<float>(y) + r.boy - static_cast<float>(t.dy));
+                sus.cadX = truncatedPosition(g.centreX + (x - g.halfWidth));
+                sus.cadY = truncatedPosition(g.centreY + (y - g.halfHeight));
+                sus.imgX =
+                    truncatedPosition(static_cast<float>(x) + r.box - static_cast<float>(t.dx));
+                sus.imgY =
+                    truncatedPosition(static_cast<float>(y) + r.boy - static_cast<float>(t.dy));
                 handle(sus, x, y, r.best);
                 x += kSkipAfterSuspect;
             }
@@ -126,13 +115,19 @@ public:
 private:
     ptrdiff_t at(int x, int y) const { return imaging::pixelOffset(x, y, w_); }
 
+    // The first column from x to last of row y holding an unhandled edge, or -1.
+    int nextUnhandled(const uint8_t* plane, int x, int last, int y) const {
+        if (x > last) return -1;
+        const uint8_t* row = plane + at(0, y);
+        const void* hit = std::memchr(row + x, kEdgeUnhandled, size_t(last - x + 1));
+        return hit ? int(static_cast<const uint8_t*>(hit) - row) : -1;
+    }
+
     TileOffset correctionAt(int x, int y) const {
         return s_.registration.tiles.tiles[x / tileW_ + 5 * (y / tileH_)];
     }
 
-    bool isSuspect(float best) const {
-        return best < threshold_ && static_cast<double>(best) > -0.01;
-    }
+    bool isSuspect(float best) const { return best<threshold_&& static_cast<double>(best)> - 0.01; }
 
     // Sets the pixels of the n x n block at (x, y) that hold `from` (any
     // value when from is -1) to `to`.
@@ -184,9 +179,9 @@ private:
                 }
             if (!boundary) continue;
             compared = true;
-            const float a = measurePatchAgreement(p_.alignedCad, w_, h_, X - kPatchHalf,
-                                                  Y - kPatchHalf, p_.image, w_, h_,
-                                                  x - kPatchHalf, y - kPatchHalf);
+            const float a =
+                measurePatchAgreement(p_.alignedCad, w_, h_, X - kPatchHalf, Y - kPatchHalf,
+                                      p_.image, w_, h_, x - kPatchHalf, y - kPatchHalf);
             if (offer(r, a, ox, oy)) return r;
         }
         if (!compared) r.best = 0.0f;
@@ -202,9 +197,9 @@ private:
             if (p_.imageEdges[target] < kEdgeHandled || !anyNeighbourIsZero(p_.image + target, w_))
                 continue;
             compared = true;
-            const float a = measurePatchAgreement(p_.image, w_, h_, X - kPatchHalf, Y - kPatchHalf,
-                                                  p_.alignedCad, w_, h_, x - kPatchHalf,
-                                                  y - kPatchHalf);
+            const float a =
+                measurePatchAgreement(p_.image, w_, h_, X - kPatchHalf, Y - kPatchHalf,
+                                      p_.alignedCad, w_, h_, x - kPatchHalf, y - kPatchHalf);
             if (offer(r, a, ox, oy)) return r;
         }
         if (!compared) r.best = 0.0f;

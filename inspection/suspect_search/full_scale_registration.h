@@ -5,15 +5,18 @@
 
 #include <cstdint>
 
+#include "inspection/suspect_search/sampled_scores.h"
 #include "inspection/suspect_search/search_state.h"
 
 namespace tarvik {
 
 // Blurred copies of the binary CAD copy and of the packed image copy (box
-// radius 3), in CAD and image geometry.
+// radius 3), in CAD and image geometry, and the blurred CAD and the CAD mask
+// split into every fifth column for the sampled scores.
 struct BlurredImages {
     const uint8_t* cad = nullptr;    // cadWidth x cadHeight, stride cadStride
     const uint8_t* image = nullptr;  // imgWidth x imgHeight, stride imgWidth
+    FifthColumns cadColumns, maskColumns;
 };
 
 BlurredImages blurForRegistration(const SuspectSearch& search, uint8_t* cadPlane,

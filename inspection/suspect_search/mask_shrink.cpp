@@ -70,7 +70,9 @@ void countLineEnds(const uint8_t* imgBlocks, const uint8_t* maskBlocks, int widt
                    int* endsH, int* endsV) {
     int maskCount = 0, imageCount = 0;
     auto at = [width](const uint8_t* map, int x, int y) { return map[size_t(y) * width + x]; };
-    auto bothEmpty = [&](int x, int y) { return at(imgBlocks, x, y) == 0 && at(maskBlocks, x, y) == 0; };
+    auto bothEmpty = [&](int x, int y) {
+        return at(imgBlocks, x, y) == 0 && at(maskBlocks, x, y) == 0;
+    };
     if (height - 1 > 1) {
         for (int y = 1; y <= height - 2; ++y)
             for (int x = 1; x <= width - 2; ++x) {

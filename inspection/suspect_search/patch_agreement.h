@@ -16,7 +16,7 @@ extern const uint8_t discMask15[kPatchSide][kPatchSide];
 // (xa, ya) in a and (xb, yb) in b hold equal values. A patch that reaches
 // above row 0 or to the last row of its image or beyond agrees fully (1.0).
 // Columns are not tested: callers keep xa .. xa + 14 and xb .. xb + 14
-// inside their images.
+// inside their images (strides at least the widths).
 float measurePatchAgreement(const uint8_t* a, int strideA, int heightA, int xa, int ya,
                             const uint8_t* b, int strideB, int heightB, int xb, int yb);
 

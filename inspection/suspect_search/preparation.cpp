@@ -30,14 +30,14 @@ void prepareSearchPlanes(SuspectSearch& search) {
 
     imaging::resizeGrayBilinear(maps.image, maps.imageWidth, maps.imageWidth, maps.imageHeight,
                                 p.packedImage, c.imgWidth, c.imgWidth, c.imgHeight);
-    imaging::resizeGrayBilinear(maps.cad, maps.cadWidth, maps.cadWidth, maps.cadHeight,
-                                p.binaryCad, c.cadWidth, c.cadStride, c.cadHeight);
-    imaging::resizeGrayBilinear(maps.imageMask, maps.imageWidth, maps.imageWidth,
-                                maps.imageHeight, c.imgMask, c.imgWidth, c.imgStride, c.imgHeight);
+    imaging::resizeGrayBilinear(maps.cad, maps.cadWidth, maps.cadWidth, maps.cadHeight, p.binaryCad,
+                                c.cadWidth, c.cadStride, c.cadHeight);
+    imaging::resizeGrayBilinear(maps.imageMask, maps.imageWidth, maps.imageWidth, maps.imageHeight,
+                                c.imgMask, c.imgWidth, c.imgStride, c.imgHeight);
     quantiseMap(maps.cad, maps.cadWidth, maps.cadHeight);
     quantiseMap(maps.image, maps.imageWidth, maps.imageHeight);
-    makeFlagMap(c.cad, c.cadMask, p.binaryCad, c.cadWidth, c.cadStride, c.cadHeight,
-                maps.cadFlags, maps.cadWidth, maps.cadHeight);
+    makeFlagMap(c.cad, c.cadMask, p.binaryCad, c.cadWidth, c.cadStride, c.cadHeight, maps.cadFlags,
+                maps.cadWidth, maps.cadHeight);
 }
 
 }  // namespace tarvik

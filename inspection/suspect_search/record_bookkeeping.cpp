@@ -63,9 +63,9 @@ void compareMaterial(const Suspect& s, const BookkeepingImages& im, SuspectRecor
 bool repeatsPatch(const SuspectRecord& r, int qx, int qy, float matchThreshold,
                   const BookkeepingImages& im) {
     for (const CrossOffset& d : kCross) {
-        const float a = measurePatchAgreement(im.img, im.imgStride, im.imgHeight, r.imgX - 7,
-                                              r.imgY - 7, im.img, im.imgStride, im.imgHeight,
-                                              qx + d.dx - 7, qy + d.dy - 7);
+        const float a =
+            measurePatchAgreement(im.img, im.imgStride, im.imgHeight, r.imgX - 7, r.imgY - 7,
+                                  im.img, im.imgStride, im.imgHeight, qx + d.dx - 7, qy + d.dy - 7);
         if (a > matchThreshold) return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #include "inspection/suspect_search/registration_scores.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -55,10 +57,59 @@ double coarseTerm(int d, uint8_t flag) {
     return e;
 }
 
+// The terms of the coarse scores for every difference, as coarseTerm forms them.
+struct CoarseTerms {
+    double eighthPower[256];  // flags other than 255
+    double linear[256];       // flag 255
+};
+
+const CoarseTerms& coarseTerms() {
+    static const CoarseTerms terms = [] {
+        CoarseTerms t;
+        for (int d = 0; d < 256; ++d) {
+            t.eighthPower[d] = coarseTerm(d, 0);
+            t.linear[d] = coarseTerm(d, kFlagHole);
+        }
+        return t;
+    }();
+    return terms;
+}
+
+// The 16 samples j, j + 2, ..., j + 30 of a coarse row (bit k for j + 2k):
+// which add a term (not masked away, and a flag of 255 or a difference not
+// 0), which of those lie on a hole flag, and their differences.
+struct SampleBlock {
+    unsigned terms = 0, holes = 0;
+    alignas(16) uint8_t difference[16];
+};
+
+inline void screenSamples(const uint8_t* f, const uint8_t* v, const uint8_t* t, const uint8_t* m,
+                          SampleBlock* out) {
+    const __m128i even = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
+    __m128i need[2], hole[2], difference[2];
+    for (int half = 0; half < 2; ++half) {
+        auto lanes = [&](const uint8_t* p) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half)),
+                                 even);
+        };
+        const __m128i F = lanes(f), V = lanes(v), T = lanes(t), M = lanes(m);
+        const __m128i kept = _mm_or_si128(_mm_cmpeq_epi16(M, zero),
+                                          _mm_cmpeq_epi16(F, _mm_set1_epi16(kFlagPadOrLine)));
+        hole[half] = _mm_and_si128(kept, _mm_cmpeq_epi16(F, _mm_set1_epi16(kFlagHole)));
+        const __m128i differs = _mm_andnot_si128(_mm_cmpeq_epi16(V, T), _mm_set1_epi16(-1));
+        need[half] = _mm_and_si128(kept, _mm_or_si128(hole[half], differs));
+        difference[half] = _mm_max_epi16(_mm_sub_epi16(V, T), _mm_sub_epi16(T, V));
+    }
+    out->terms = unsigned(_mm_movemask_epi8(_mm_packs_epi16(need[0], need[1])));
+    out->holes = unsigned(_mm_movemask_epi8(_mm_packs_epi16(hole[0], hole[1])));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out->difference),
+                    _mm_packus_epi16(difference[0], difference[1]));
+}
+
 // The coarse score with a per-sample mask test and weight.
 template <typename Skip, typename Weight>
-double coarseScore(const uint8_t* img, const uint8_t* flag, int stride, const uint8_t* tpl, int tw, int tstride, int th, const Placement& at, Skip skip,
-                   Weight weight) {
+double coarseScore(const uint8_t* img, const uint8_t* flag, int stride, const uint8_t* tpl, int tw,
+                   int tstride, int th, const Placement& at, Skip skip, Weight weight) {
     double sum = 0;
     for (int i = 0; i < th; i += 2) {
         const ptrdiff_t row = imaging::pixelOffset(at.x0, at.y0 + i, stride);
@@ -81,12 +132,41 @@ double scoreMaskedTemplate(const uint8_t* img, const uint8_t* flag, int w, int s
                            int cx, int cy) {
     const Placement at = place(w, h, tw, th, cx, cy);
     if (!at.inside) return 0.0;
-    return coarseScore(
-        img, flag, stride, tpl, tw, tstride, th, at,
-        [&](int j, int i, uint8_t f) {
-            return tmask[imaging::pixelOffset(j, i, tstride)] != 0 && f != kFlagPadOrLine;
-        },
-        [](int, int, double e) { return e; });
+    // 16 samples at a time are screened for the ones that add a term, which
+    // then add it in sample order.
+    const CoarseTerms& terms = coarseTerms();
+    double sum = 0;
+    for (int i = 0; i < th; i += 2) {
+        const ptrdiff_t row = imaging::pixelOffset(at.x0, at.y0 + i, stride);
+        const uint8_t* f = flag + row;
+        const uint8_t* v = img + row;
+        const uint8_t* t = tpl + imaging::pixelOffset(0, i, tstride);
+        const uint8_t* m = tmask + imaging::pixelOffset(0, i, tstride);
+        auto addHole = [&](int j) {
+            const int d = nearestDifference(v[j], tpl, tw, tstride, th, j, i);
+            if (d > 0) sum += terms.linear[d];
+        };
+        int j = 0;
+        SampleBlock block;
+        for (; j + 32 <= tw; j += 32) {
+            screenSamples(f + j, v + j, t + j, m + j, &block);
+            for (unsigned bits = block.terms; bits != 0; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                if (block.holes >> k & 1)
+                    addHole(j + 2 * k);
+                else
+                    sum += terms.eighthPower[block.difference[k]];
+            }
+        }
+        for (; j < tw; j += 2) {
+            if (m[j] != 0 && f[j] != kFlagPadOrLine) continue;
+            if (f[j] == kFlagHole)
+                addHole(j);
+            else if (v[j] != t[j])
+                sum += terms.eighthPower[std::abs(int(v[j]) - int(t[j]))];
+        }
+    }
+    return 1.0 - sum / (static_cast<double>(tw) * th);
 }
 
 double scoreWeightedTemplate(const uint8_t* img, const uint8_t* flag, int w, int stride, int h,

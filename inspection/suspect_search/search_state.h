@@ -42,7 +42,8 @@ struct ReducedMaps {
 
 // What the preparation leaves for the registration and the edge passes.
 struct PreparedImages {
-    uint8_t* binaryCad = nullptr;    // CAD geometry: 0, 1 (hole block), 255, left-over codes
+    uint8_t* binaryCad = nullptr;    // CAD geometry: 0, 1 (hole block), 255, left-over codes;
+                                     // null once the edge passes take its plane
     uint8_t* packedImage = nullptr;  // imgWidth x imgHeight, stride imgWidth: 0 or 255
     ReducedMaps maps;
 };

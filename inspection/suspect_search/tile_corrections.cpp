@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "imaging/numeric.h"
-#include "inspection/suspect_search/registration_scores.h"
 
 namespace tarvik {
 
@@ -61,8 +60,9 @@ void findTileCorrections(const SuspectSearch& search, const BlurredImages& blurr
             if (X0 + W > c.cadWidth) W = c.cadWidth - X0;
             if (Y0 + H > c.cadHeight) H = c.cadHeight - Y0;
             if (W < 1 || H < 1) continue;  // no CAD under the tile
-            const ptrdiff_t window = imaging::pixelOffset(int(X0), int(Y0), c.cadStride);
             const uint8_t* tpl = blurred.image + imaging::pixelOffset(t.x, t.y, c.imgWidth);
+            const CubedDifferenceScorer cubed(blurred.cadColumns, blurred.maskColumns, tpl, t.w,
+                                              c.imgWidth, t.h);
 
             float best = 0, low = 999;
             int tdx = 0, tdy = 0;
@@ -74,10 +74,9 @@ void findTileCorrections(const SuspectSearch& search, const BlurredImages& blurr
                 for (int ox = -pass.rangeX; ox <= pass.rangeX; ox += pass.step)
                     for (int oy = -pass.rangeY; oy <= pass.rangeY; oy += pass.step) {
                         bool few = false;
-                        const double s = scoreCubedDifference(
-                            blurred.cad + window, c.cadMask + window, int(W), c.cadStride, int(H),
-                            tpl, t.w, c.imgWidth, t.h, int(W / 2) + tdx + ox,
-                            int(H / 2) + tdy + oy, &few);
+                        const double s =
+                            cubed.score(int(X0), int(Y0), int(W), int(H), int(W / 2) + tdx + ox,
+                                        int(H / 2) + tdy + oy, &few);
                         if (few) continue;
                         if (s > best) {
                             best = static_cast<float>(s);

@@ -170,22 +170,32 @@ TEST(SuspectSearchBookkeeping, MergeCascadeTable) {
     auto r = [](int tag, int x, int y, int score) { return SuspectRecord{tag, 0, x, y, score, 0}; };
     const Case cases[] = {
         {"no scored neighbour: nothing happens",
-         {r(1, 0, 0, 40), r(2, 5, 0, 0), r(3, 50, 0, 60)}, 0,
+         {r(1, 0, 0, 40), r(2, 5, 0, 0), r(3, 50, 0, 60)},
+         0,
          {r(1, 0, 0, 40), r(2, 5, 0, 0), r(3, 50, 0, 60)}},
         {"the later of two neighbours first, whatever their distances; the lower score stays",
-         {r(1, 0, 0, 40), r(2, 2, 0, 70), r(3, 9, 0, 50), r(4, 90, 0, 20)}, 0,
+         {r(1, 0, 0, 40), r(2, 2, 0, 70), r(3, 9, 0, 50), r(4, 90, 0, 20)},
+         0,
          // k=0 merges with 2 (the later): k keeps 40, slot 0 takes the last
          // record (4), the survivor moves to slot 2; then with 1: 40 < 70,
          // slot 1 takes 40's content, slot 2 takes the last (now slot 2).
          {r(4, 90, 0, 20), r(1, 0, 0, 40)}},
         {"equal scores keep the neighbour's content",
-         {r(1, 0, 0, 40), r(2, 3, 0, 40), r(3, 90, 0, 10)}, 0, {r(2, 3, 0, 40), r(3, 90, 0, 10)}},
+         {r(1, 0, 0, 40), r(2, 3, 0, 40), r(3, 90, 0, 10)},
+         0,
+         {r(2, 3, 0, 40), r(3, 90, 0, 10)}},
         {"k is the last record",
-         {r(1, 90, 0, 10), r(2, 3, 0, 70), r(3, 0, 0, 40)}, 2, {r(1, 90, 0, 10), r(3, 0, 0, 40)}},
+         {r(1, 90, 0, 10), r(2, 3, 0, 70), r(3, 0, 0, 40)},
+         2,
+         {r(1, 90, 0, 10), r(3, 0, 0, 40)}},
         {"the neighbour is the last record",
-         {r(1, 0, 0, 40), r(2, 90, 0, 10), r(3, 3, 0, 30)}, 0, {r(3, 3, 0, 30), r(2, 90, 0, 10)}},
+         {r(1, 0, 0, 40), r(2, 90, 0, 10), r(3, 3, 0, 30)},
+         0,
+         {r(3, 3, 0, 30), r(2, 90, 0, 10)}},
         {"the distance below merge squared only: 10 px apart stay",
-         {r(1, 0, 0, 40), r(2, 6, 8, 70)}, 0, {r(1, 0, 0, 40), r(2, 6, 8, 70)}},
+         {r(1, 0, 0, 40), r(2, 6, 8, 70)},
+         0,
+         {r(1, 0, 0, 40), r(2, 6, 8, 70)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +206,8 @@ TEST(SuspectSearchBookkeeping, MergeCascadeTable) {
         runMergeCascade(list, c.k, 10);
         ASSERT_EQ(list.size(), int(c.out.size()));
         for (size_t i = 0; i < c.out.size(); ++i)
-            EXPECT_TRUE(sameRecord(list[int(i)], c.out[i])) << "slot " << i << " holds " << list[int(i)].cadX;
+            EXPECT_TRUE(sameRecord(list[int(i)], c.out[i]))
+                << "slot " << i << " holds " << list[int(i)].cadX;
     }
 }
 

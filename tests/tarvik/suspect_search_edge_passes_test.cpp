@@ -18,8 +18,8 @@ using namespace tarvik;
 using testing_support::Gray;
 
 TEST(SuspectSearchEdgePasses, OffsetOrder) {
-    const std::vector<std::pair<int, int>> want = {{0, 0},  {0, -1},  {0, 1},  {-1, 0}, {-1, -1},
-                                                   {-1, 1}, {1, 0},   {1, -1}, {1, 1}};
+    const std::vector<std::pair<int, int>> want = {{0, 0},  {0, -1}, {0, 1},  {-1, 0}, {-1, -1},
+                                                   {-1, 1}, {1, 0},  {1, -1}, {1, 1}};
     EXPECT_EQ(searchOffsets(1), want);
     const auto r3 = searchOffsets(3);
     ASSERT_EQ(r3.size(), 49u);
@@ -118,7 +118,8 @@ TEST(SuspectSearchEdgePasses, LaterOffsetsMustBeatTheBestByMoreThanOneHundredth)
     // 39 flips in rows 88..90 lie in every window: (0, -1) agrees 162/201;
     // with 2 more (0, 0) agrees 160/201, 0.00995 less: (0, -1) does not win.
     // With 3 more the difference is 0.0149 and (0, -1) wins.
-    const Case cases[] = {{"difference below 0.01", 2, 79, 160}, {"difference above 0.01", 3, 80, 159}};
+    const Case cases[] = {{"difference below 0.01", 2, 79, 160},
+                          {"difference above 0.01", 3, 80, 159}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VerticalEdge s;

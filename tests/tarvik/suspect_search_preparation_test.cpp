@@ -47,23 +47,25 @@ TEST(SuspectSearchMaskShrink, LineEndsTable) {
     };
     const Case cases[] = {
         {"a horizontal line of nine blocks: two ends sideways, nine below",
-         {"...........", ".....M.....", "...........", ".#########.", "...........",
-          "..........."},
-         2, 9},
+         {"...........", ".....M.....", "...........", ".#########.", "...........", "..........."},
+         2,
+         9},
         {"eight unmasked image blocks cannot tell",
          {"..........", ".....M....", "..........", ".########.", "..........", ".........."},
-         kLineEndsUnknown, kLineEndsUnknown},
+         kLineEndsUnknown,
+         kLineEndsUnknown},
         {"no mask block inside cannot tell",
-         {"M..........", "...........", "...........", ".#########.", "...........",
-          "..........."},
-         kLineEndsUnknown, kLineEndsUnknown},
+         {"M..........", "...........", "...........", ".#########.", "...........", "..........."},
+         kLineEndsUnknown,
+         kLineEndsUnknown},
         {"every image block masked cannot tell",
-         {"...........", "...........", "...........", ".BBBBBBBBB.", "...........",
-          "..........."},
-         kLineEndsUnknown, kLineEndsUnknown},
+         {"...........", "...........", "...........", ".BBBBBBBBB.", "...........", "..........."},
+         kLineEndsUnknown,
+         kLineEndsUnknown},
         {"interior blocks count nothing; a mask beside a block hides that side",
          {"........", ".#####..", ".#####..", ".#####M.", ".#####..", ".#####..", "........"},
-         7, 10},
+         7,
+         10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +137,8 @@ TEST(SuspectSearchBinaryCad, CodesConvertByRegion) {
     };
     const Case cases[] = {
         {"pads and lines fill with 255, background codes with 0",
-         {0, 160, 160, 0, 170, 0, 180, 150, 151, 0}, {0, 255, 255, 0, 255, 0, 255, 0, 0, 0}},
+         {0, 160, 160, 0, 170, 0, 180, 150, 151, 0},
+         {0, 255, 255, 0, 255, 0, 255, 0, 0, 0}},
         {"152 stays, and 0 and 255 stay", {0, 152, 152, 255, 0}, {0, 152, 152, 255, 0}},
         {"154 after 0 becomes 0", {0, 154, 154, 0}, {0, 0, 0, 0}},
         {"154 after a pad takes the pad's 255", {0, 170, 154, 154}, {0, 255, 255, 255}},
@@ -152,6 +155,22 @@ TEST(SuspectSearchBinaryCad, CodesConvertByRegion) {
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < w; ++x) EXPECT_EQ(copy.at(x, y), c.want[size_t(x)]) << x;
         EXPECT_EQ(copy.at(w + 1, 0), 170);
+    }
+    // An other code in column 1 reads column 0 before the scan has met the
+    // region there: a line that reaches column 1 only a row lower is still
+    // 170 then, so the 7 stays.
+    {
+        Gray cad(3, 3, 3), copy(3, 3, 3);
+        const uint8_t codes[3][3] = {{0, 0, 0}, {170, 7, 0}, {170, 170, 0}};
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) cad.at(x, y) = codes[y][x];
+        makeBinaryCadCopy(cad.data(), copy.data(), 3, 3, 3);
+        EXPECT_EQ(copy.at(1, 1), 7);
+        EXPECT_EQ(copy.at(0, 1), 255);
+        cad.at(1, 0) = 170;  // met a row earlier: the 7 takes its 255
+        cad.at(0, 0) = 170;
+        makeBinaryCadCopy(cad.data(), copy.data(), 3, 3, 3);
+        EXPECT_EQ(copy.at(1, 1), 255);
     }
     // A region meets its left neighbour in the pixel met first in scan order.
     Gray cad(6, 6, 3), copy(6, 6, 3);
@@ -251,12 +270,12 @@ TEST(SuspectSearchMaps, PackedImageCopyClosesOnePixelGaps) {
 
 TEST(SuspectSearchMaps, FlagMapSamplesOnePixelPerBlock) {
     Gray cad(13, 16, 12), mask(13, 16, 12), binary(13, 16, 12);
-    cad.at(0, 0) = 160;    // block (0, 0): unmasked pad
-    cad.at(6, 0) = 170;    // block (1, 0): masked line
+    cad.at(0, 0) = 160;  // block (0, 0): unmasked pad
+    cad.at(6, 0) = 170;  // block (1, 0): masked line
     mask.at(6, 0) = 1;
-    binary.at(0, 6) = 1;   // block (0, 1): hole
-    cad.at(6, 6) = 154;    // block (1, 1): other code
-    cad.at(7, 7) = 180;    // not a sample pixel
+    binary.at(0, 6) = 1;  // block (0, 1): hole
+    cad.at(6, 6) = 154;   // block (1, 1): other code
+    cad.at(7, 7) = 180;   // not a sample pixel
     std::vector<uint8_t> flags(4, 9);
     makeFlagMap(cad.data(), mask.data(), binary.data(), 13, 16, 12, flags.data(), 2, 2);
     EXPECT_EQ(flags, (std::vector<uint8_t>{128, 0, 255, 0}));

@@ -30,9 +30,10 @@ TEST(SuspectSearchRealBoards, RegistersAndFindsTheAnnotatedDefects) {
         EXPECT_LE(std::abs(lib.origin[1] - oy), 2);
         EXPECT_GT(lib.score, 0.99f);
         const real_boards::Tally t = real_boards::tallyRecords(pair, lib.records);
-        std::printf("%s origin %d,%d (aligned %d,%d) score %.4f records %d boxes %d/%zu outside %d\n",
-                    pair.id.c_str(), lib.origin[0], lib.origin[1], ox, oy, lib.score, lib.count,
-                    t.boxesHit, pair.defects.size(), t.recordsOutside);
+        std::printf(
+            "%s origin %d,%d (aligned %d,%d) score %.4f records %d boxes %d/%zu outside %d\n",
+            pair.id.c_str(), lib.origin[0], lib.origin[1], ox, oy, lib.score, lib.count, t.boxesHit,
+            pair.defects.size(), t.recordsOutside);
         boxes += int(pair.defects.size());
         hit += t.boxesHit;
         outside += t.recordsOutside;

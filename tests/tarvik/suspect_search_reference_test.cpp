@@ -7,8 +7,11 @@
 #include <random>
 
 #include "inspection/suspect_search/binary_cad.h"
+#include "inspection/suspect_search/image_cleaning.h"
 #include "inspection/suspect_search/patch_agreement.h"
 #include "inspection/suspect_search/registration_scores.h"
+#include "inspection/suspect_search/sampled_scores.h"
+#include "inspection/suspect_search/special_zones.h"
 #include "tarvik/fixtures/sample_board.h"
 #include "tarvik/fixtures/search_comparison.h"
 #include "tarvik/reference/plain_suspect_search.h"
@@ -35,12 +38,13 @@ SceneBuilder busyBoard(int cad, int img, int originX, int originY) {
     b.zone({int(o) + 120, int(p) + 150, int(o) + 150, int(p) + 175}, 150);
     b.zone({int(o) + 160, int(p) + 20, int(o) + 185, int(p) + 40}, 151);
     b.zone({int(o) + 30, int(p) + 100, int(o) + 40, int(p) + 110}, 152);
-    b.zone({0, 40, 0, 60}, 150);         // a region wholly in column 0
-    b.zone({0, 70, 3, 75}, 170);         // one that reaches beyond it
+    b.zone({0, 40, 0, 60}, 150);  // a region wholly in column 0
+    b.zone({0, 70, 3, 75}, 170);  // one that reaches beyond it
     b.zone({int(o) + 90, int(p) + 40, int(o) + 100, int(p) + 46}, 99);  // another code
     b.zone({int(o) + 101, int(p) + 40, int(o) + 104, int(p) + 46}, 200);
-    b.extraBlob({o + 180, p + 120}, 4).nick({o + 100, p + 60}, 3).shortCircuit(
-        {o + 60, p + 120}, {o + 80, p + 130}, 3);
+    b.extraBlob({o + 180, p + 120}, 4)
+        .nick({o + 100, p + 60}, 3)
+        .shortCircuit({o + 60, p + 120}, {o + 80, p + 130}, 3);
     b.pinhole({o + 150, p + 95}, 2).notch({int(o) + 40, int(p) + 180, int(o) + 44, int(p) + 184});
     b.imageWindow(originX, originY, img, img);
     return b;
@@ -79,8 +83,7 @@ TEST(SuspectSearchReference, SyntheticBoardsAgreeBitForBit) {
              r.params.mergeDistance = 25;
              r.params.nearDistance = 90;
          }},
-        {"radius 1, a high threshold, masks",
-         [] { return busyBoard(360, 240, 60, 60); },
+        {"radius 1, a high threshold, masks", [] { return busyBoard(360, 240, 60, 60); },
          [](SuspectSearchRun& r) {
              r.params.radius = 1;
              r.params.matchThreshold = 0.93f;
@@ -108,6 +111,25 @@ TEST(SuspectSearchReference, SyntheticBoardsAgreeBitForBit) {
              return b;
          },
          nullptr},
+        // The clamps cannot keep these images inside the CAD; every read
+        // must still stay inside (the sanitizers watch).
+        {"image larger than the CAD",
+         [] {
+             SceneBuilder b(200, 200);
+             scene::drawSampleBoard(b);
+             b.extraBlob({100, 100}, 5);
+             b.imageWindow(-50, -40, 300, 280);
+             return b;
+         },
+         nullptr},
+        {"a CAD of 30 x 30 under a 150 x 150 image",
+         [] {
+             SceneBuilder b(30, 30);
+             b.rectPad({5, 5, 25, 20});
+             b.imageWindow(-60, -60, 150, 150);
+             return b;
+         },
+         nullptr},
         {"odd sizes and strides",
          [] {
              SceneBuilder b = busyBoard(353, 233, 61, 59);
@@ -125,22 +147,52 @@ TEST(SuspectSearchReference, SyntheticBoardsAgreeBitForBit) {
 }
 
 TEST(SuspectSearchReference, BinaryCadCopyOnRandomCodes) {
-    const uint8_t codes[] = {0, 0, 0, 150, 151, 152, 154, 160, 170, 180, 255, 7, 99};
-    for (unsigned seed = 1; seed <= 20; ++seed) {
+    // Boards of pad, line and background codes only, boards with other
+    // codes too, in blocks of random sizes, so that regions of all shapes
+    // meet in column 0 and 1.
+    const uint8_t common[] = {0, 0, 0, 150, 151, 152, 160, 170, 180, 255};
+    const uint8_t all[] = {0, 0, 0, 150, 151, 152, 154, 160, 170, 180, 255, 7, 99};
+    for (unsigned seed = 1; seed <= 60; ++seed) {
         std::mt19937 rng(seed);
-        const int w = 20 + int(rng() % 60), h = 10 + int(rng() % 50), stride = w + int(rng() % 5);
-        // Blocks of codes, so that regions of several pixels form.
+        const bool others = seed % 2 != 0;
+        const int w = 2 + int(rng() % 60), h = 1 + int(rng() % 50), stride = w + int(rng() % 5);
+        const int bw = 1 + int(rng() % 3), bh = 1 + int(rng() % 3);
         Gray cad(w, stride, h);
-        for (int y = 0; y < h; y += 3)
-            for (int x = 0; x < w; x += 2) {
-                const uint8_t c = codes[rng() % sizeof codes];
-                for (int k = 0; k < 6; ++k)
-                    if (y + k / 2 < h && x + k % 2 < w) cad.at(x + k % 2, y + k / 2) = c;
+        for (int y = 0; y < h; y += bh)
+            for (int x = 0; x < w; x += bw) {
+                const uint8_t c = others ? all[rng() % sizeof all] : common[rng() % sizeof common];
+                for (int k = 0; k < bw * bh; ++k)
+                    if (y + k / bw < h && x + k % bw < w) cad.at(x + k % bw, y + k / bw) = c;
             }
         Gray a(w, stride, h, 5), b(w, stride, h, 5);
         tarvik::makeBinaryCadCopy(cad.data(), a.data(), w, stride, h);
         reference::binaryCadCopyPlain(cad.data(), b.data(), w, stride, h);
         EXPECT_EQ(a.pixels, b.pixels) << "seed " << seed;
+    }
+}
+
+TEST(SuspectSearchReference, CleaningAndSpecialZonesOnRandomImages) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const int w = 1 + int(rng() % 70), h = 1 + int(rng() % 40), stride = w + int(rng() % 6);
+        // Sparse material, so that isolated pixels are common.
+        Gray img(w, stride, h);
+        for (auto& p : img.pixels) p = rng() % 5 == 0 ? uint8_t(1 + rng() % 255) : 0;
+        Gray a = img, b = img;
+        tarvik::cleanInspectedImage(a.data(), w, stride, h);
+        reference::cleanImagePlain(b.data(), w, stride, h);
+        EXPECT_EQ(a.pixels, b.pixels);
+        // Special zones now and then, material mostly masked.
+        Gray cad(w, stride, h), mask(w, stride, h);
+        for (auto& c : cad.pixels) c = rng() % 40 == 0 ? 152 : rng() % 3 == 0 ? 170 : 0;
+        for (auto& m : mask.pixels) m = rng() % 10 < 8 ? 1 : 0;
+        if (seed % 4 == 0) std::fill(mask.pixels.begin(), mask.pixels.end(), 1);
+        Gray ma = mask, mb = mask;
+        const int r = int(rng() % 5);
+        EXPECT_EQ(tarvik::maskSpecialZonesAndFindMaterial(cad.data(), ma.data(), w, stride, h, r),
+                  reference::specialZonesPlain(cad.data(), mb.data(), w, stride, h, r));
+        EXPECT_EQ(ma.pixels, mb.pixels);
     }
 }
 
@@ -160,20 +212,77 @@ TEST(SuspectSearchReference, ScoresOnRandomImages) {
         for (auto& m : tmask.pixels) m = m < 200 ? 0 : m;
         const int cx = int(rng() % unsigned(w)), cy = int(rng() % unsigned(h));
         bool fewA = false, fewB = false;
-        EXPECT_EQ(tarvik::scoreCubedDifference(img.data(), mask.data(), w, stride, h, tpl.data(), tw,
-                                               ts, th, cx, cy, &fewA),
-                  reference::cubedDifferencePlain(img.data(), mask.data(), w, stride, h,
-                                                  tpl.data(), tw, ts, th, cx, cy, &fewB));
+        EXPECT_EQ(tarvik::scoreCubedDifference(img.data(), mask.data(), w, stride, h, tpl.data(),
+                                               tw, ts, th, cx, cy, &fewA),
+                  reference::cubedDifferencePlain(img.data(), mask.data(), w, stride, h, tpl.data(),
+                                                  tw, ts, th, cx, cy, &fewB));
         EXPECT_EQ(fewA, fewB);
-        EXPECT_EQ(tarvik::scoreQuadrants(img.data(), w, stride, h, tpl.data(), tmask.data(), ts,
-                                         tw, ts, th, cx, cy),
+        EXPECT_EQ(tarvik::scoreQuadrants(img.data(), w, stride, h, tpl.data(), tmask.data(), ts, tw,
+                                         ts, th, cx, cy),
                   reference::quadrantsPlain(img.data(), w, stride, h, tpl.data(), tmask.data(), ts,
                                             tw, ts, th, cx, cy));
         EXPECT_EQ(tarvik::scoreMaskedTemplate(img.data(), flag.data(), w, stride, h, tpl.data(),
                                               tmask.data(), tw, ts, th, cx, cy),
-                  reference::maskedTemplatePlain(img.data(), flag.data(), w, stride, h,
-                                                 tpl.data(), tmask.data(), tw, ts, th, cx, cy));
+                  reference::maskedTemplatePlain(img.data(), flag.data(), w, stride, h, tpl.data(),
+                                                 tmask.data(), tw, ts, th, cx, cy));
     }
+}
+
+// The sampled scorers against the single-position scores at every centre of
+// a range, on random images with random masks; one template wide enough for
+// the lane sums to be widened within a row.
+TEST(SuspectSearchReference, SampledScoresOnRandomImages) {
+    struct Size {
+        int w, h, stride, tw, th, ts;
+    };
+    const Size sizes[] = {{90, 80, 93, 41, 37, 45},
+                          {120, 70, 120, 64, 30, 64},
+                          {75, 60, 80, 16, 11, 17},
+                          {6100, 30, 6100, 6000, 12, 6003}};
+    for (auto isa : {tarvik::SampledScoresIsa::Best, tarvik::SampledScoresIsa::Baseline}) {
+        tarvik::useSampledScoresIsa(isa);
+        unsigned seed = 1;
+        for (const Size& z : sizes) {
+            SCOPED_TRACE(z.w);
+            SCOPED_TRACE(isa == tarvik::SampledScoresIsa::Best ? "best" : "baseline");
+            Gray img = testing_support::randomGray(z.w, z.stride, z.h, seed++);
+            Gray mask = testing_support::randomGray(z.w, z.stride, z.h, seed++);
+            for (auto& m : mask.pixels) m = m < 220 ? 0 : m;
+            Gray tpl = testing_support::randomGray(z.tw, z.ts, z.th, seed++);
+            Gray tmask = testing_support::randomGray(z.tw, z.ts, z.th, seed++);
+            for (auto& m : tmask.pixels) m = m < 210 ? 0 : m;
+            if (z.w > 1000)  // large differences everywhere: the lane sums are at their biggest
+                for (size_t i = 0; i < img.pixels.size(); ++i)
+                    img.pixels[i] = 255, mask.pixels[i] = 0;
+            if (z.w > 1000) std::fill(tpl.pixels.begin(), tpl.pixels.end(), 0);
+            tarvik::FifthColumns columns, maskColumns;
+            columns.build(img.data(), z.w, z.stride, z.h);
+            maskColumns.build(mask.data(), z.w, z.stride, z.h);
+            const tarvik::QuadrantScorer quadrants(columns, z.w, z.h, tpl.data(), tmask.data(),
+                                                   z.ts, z.tw, z.ts, z.th);
+            const tarvik::CubedDifferenceScorer cubed(columns, maskColumns, tpl.data(), z.tw, z.ts,
+                                                      z.th);
+            for (int cy = z.th / 2 - 2; cy <= z.h - z.th / 2 + 2; ++cy)
+                for (int cx = z.tw / 2 - 2; cx <= z.w - z.tw / 2 + 2; cx += z.w > 1000 ? 37 : 1) {
+                    ASSERT_EQ(
+                        quadrants.score(cx, cy),
+                        reference::quadrantsPlain(img.data(), z.w, z.stride, z.h, tpl.data(),
+                                                  tmask.data(), z.ts, z.tw, z.ts, z.th, cx, cy))
+                        << cx << ", " << cy;
+                    // The window: the image less 3 columns and 2 rows each side.
+                    bool fewA = false, fewB = false;
+                    const int ww = z.w - 6, wh = z.h - 4;
+                    const ptrdiff_t at = ptrdiff_t(2) * z.stride + 3;
+                    ASSERT_EQ(cubed.score(3, 2, ww, wh, cx - 3, cy - 2, &fewA),
+                              reference::cubedDifferencePlain(img.data() + at, mask.data() + at, ww,
+                                                              z.stride, wh, tpl.data(), z.tw, z.ts,
+                                                              z.th, cx - 3, cy - 2, &fewB))
+                        << cx << ", " << cy;
+                    ASSERT_EQ(fewA, fewB);
+                }
+        }
+    }
+    tarvik::useSampledScoresIsa(tarvik::SampledScoresIsa::Best);
 }
 
 TEST(SuspectSearchReference, PatchAgreementOnRandomPatches) {
@@ -184,9 +293,9 @@ TEST(SuspectSearchReference, PatchAgreementOnRandomPatches) {
     for (int round = 0; round < 500; ++round) {
         const int xa = int(rng() % 50), ya = int(rng() % 40) - 3;
         const int xb = int(rng() % 50), yb = int(rng() % 40) - 3;
-        ASSERT_EQ(tarvik::measurePatchAgreement(a.data(), 70, 48, xa, ya, b.data(), 70, 48, xb, yb),
-                  reference::patchAgreementPlain(a.data(), 70, 48, xa, ya, b.data(), 70, 48, xb,
-                                                 yb))
+        ASSERT_EQ(
+            tarvik::measurePatchAgreement(a.data(), 70, 48, xa, ya, b.data(), 70, 48, xb, yb),
+            reference::patchAgreementPlain(a.data(), 70, 48, xa, ya, b.data(), 70, 48, xb, yb))
             << xa << " " << ya << " " << xb << " " << yb;
     }
 }

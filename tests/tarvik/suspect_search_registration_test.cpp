@@ -22,20 +22,26 @@ TEST(SuspectSearchScores, TemplateNotStrictlyInsideScoresZero) {
     Gray img(20, 20, 20, 7), tpl(10, 10, 10, 7), zeros(10, 10, 10);
     bool few = true;
     // Centre 15: the corner at 10, and 10 + 10 reaches the width.
-    for (auto [cx, cy] : {std::pair{15, 10}, std::pair{10, 15}, std::pair{4, 10}, std::pair{10, 4}}) {
+    for (auto [cx, cy] :
+         {std::pair{15, 10}, std::pair{10, 15}, std::pair{4, 10}, std::pair{10, 4}}) {
         SCOPED_TRACE(cx * 100 + cy);
-        EXPECT_EQ(scoreMaskedTemplate(img.data(), zeros.data(), 20, 20, 20, tpl.data(), zeros.data(),
-                                      10, 10, 10, cx, cy), 0.0);
+        EXPECT_EQ(scoreMaskedTemplate(img.data(), zeros.data(), 20, 20, 20, tpl.data(),
+                                      zeros.data(), 10, 10, 10, cx, cy),
+                  0.0);
         EXPECT_EQ(scoreWeightedTemplate(img.data(), zeros.data(), 20, 20, 20, tpl.data(),
-                                        zeros.data(), 10, 10, 10, cx, cy), 0.0);
+                                        zeros.data(), 10, 10, 10, cx, cy),
+                  0.0);
         EXPECT_EQ(scoreQuadrants(img.data(), 20, 20, 20, tpl.data(), zeros.data(), 10, 10, 10, 10,
-                                 cx, cy), 0.0);
-        EXPECT_EQ(scoreCubedDifference(img.data(), zeros.data(), 20, 20, 20, tpl.data(), 10, 10,
-                                       10, cx, cy, &few), 0.0);
+                                 cx, cy),
+                  0.0);
+        EXPECT_EQ(scoreCubedDifference(img.data(), zeros.data(), 20, 20, 20, tpl.data(), 10, 10, 10,
+                                       cx, cy, &few),
+                  0.0);
         EXPECT_FALSE(few);
     }
-    EXPECT_EQ(scoreQuadrants(img.data(), 20, 20, 20, tpl.data(), zeros.data(), 10, 10, 10, 10, 14,
-                             14), 1.0);
+    EXPECT_EQ(
+        scoreQuadrants(img.data(), 20, 20, 20, tpl.data(), zeros.data(), 10, 10, 10, 10, 14, 14),
+        1.0);
 }
 
 TEST(SuspectSearchScores, MaskedTemplateTerms) {
@@ -63,13 +69,13 @@ TEST(SuspectSearchScores, MaskedTemplateTerms) {
     // With an empty mask the weighted score is the same score.
     mask.at(2, 0) = 0;
     flag.at(5, 3) = 0;
-    EXPECT_EQ(scoreWeightedTemplate(img.data(), flag.data(), 10, 10, 10, tpl.data(), mask.data(),
-                                    4, 4, 4, 5, 5),
+    EXPECT_EQ(scoreWeightedTemplate(img.data(), flag.data(), 10, 10, 10, tpl.data(), mask.data(), 4,
+                                    4, 4, 5, 5),
               masked());
     // A fully masked template leaves every sample out of the weighted score.
     Gray full(4, 4, 4, 255);
-    EXPECT_EQ(scoreWeightedTemplate(img.data(), flag.data(), 10, 10, 10, tpl.data(), full.data(),
-                                    4, 4, 4, 5, 5),
+    EXPECT_EQ(scoreWeightedTemplate(img.data(), flag.data(), 10, 10, 10, tpl.data(), full.data(), 4,
+                                    4, 4, 5, 5),
               1.0);
 }
 
@@ -167,7 +173,8 @@ struct CoarseScene {
         std::vector<uint8_t> cells(14 * 14);
         for (uint8_t& v : cells) v = levels[rng() % 4];
         for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x) cad[size_t(y) * 40 + x] = cells[size_t(y / 3) * 14 + x / 3];
+            for (int x = 0; x < 40; ++x)
+                cad[size_t(y) * 40 + x] = cells[size_t(y / 3) * 14 + x / 3];
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x)
                 image[size_t(y) * 20 + x] = cad[size_t(10 + dy + y) * 40 + 10 + dx + x];
@@ -250,8 +257,8 @@ TEST(SuspectSearchClamp, CentreTable) {
     };
     const Case cases[] = {
         {"inside stays", 300, 300, 200, 200, 30, 150, 150, 150, 150, 50, 50},
-        {"left edge: cx - hw = 15 moves to hw + 16", 300, 300, 200, 200, 30, 115, 150, 116, 150,
-         16, 50},
+        {"left edge: cx - hw = 15 moves to hw + 16", 300, 300, 200, 200, 30, 115, 150, 116, 150, 16,
+         50},
         {"top edge with vMargin 30", 300, 300, 200, 200, 30, 150, 130, 150, 131, 50, 31},
         {"top edge with vMargin 10", 300, 300, 200, 200, 10, 150, 110, 150, 111, 50, 11},
         {"right edge", 300, 300, 200, 200, 30, 184, 150, 183, 150, 83, 50},

@@ -142,24 +142,35 @@ TEST(SuspectSearchScenes, FlawsGiveRecordsAtTheFlaw) {
          [](TrackBoard& t) { t.b.open(TrackBoard::at(120, 100), TrackBoard::at(120, 116), 8); },
          {114, 102, 126, 114}},
         {"short between the tracks",
-         [](TrackBoard& t) { t.b.shortCircuit(TrackBoard::at(120, 108), TrackBoard::at(120, 132), 5); },
+         [](TrackBoard& t) {
+             t.b.shortCircuit(TrackBoard::at(120, 108), TrackBoard::at(120, 132), 5);
+         },
          {116, 110, 124, 130}},
         {"extra blob between the tracks",
-         [](TrackBoard& t) { t.b.extraBlob(TrackBoard::at(150, 120), 4); }, {145, 115, 155, 125}},
+         [](TrackBoard& t) { t.b.extraBlob(TrackBoard::at(150, 120), 4); },
+         {145, 115, 155, 125}},
         {"pinhole in the upper track",
-         [](TrackBoard& t) { t.b.pinhole(TrackBoard::at(70, 108), 2); }, {66, 104, 74, 112}},
+         [](TrackBoard& t) { t.b.pinhole(TrackBoard::at(70, 108), 2); },
+         {66, 104, 74, 112}},
         {"nick in the lower track",
-         [](TrackBoard& t) { t.b.nick(TrackBoard::at(100, 128), 3); }, {96, 124, 104, 132}},
+         [](TrackBoard& t) { t.b.nick(TrackBoard::at(100, 128), 3); },
+         {96, 124, 104, 132}},
         {"narrowed upper track",
-         [](TrackBoard& t) { t.b.lineWidth(t.upper, 4); }, {50, 102, 190, 114}},
+         [](TrackBoard& t) { t.b.lineWidth(t.upper, 4); },
+         {50, 102, 190, 114}},
         {"widened lower track",
-         [](TrackBoard& t) { t.b.lineWidth(t.lower, 16); }, {50, 122, 190, 142}},
+         [](TrackBoard& t) { t.b.lineWidth(t.lower, 16); },
+         {50, 122, 190, 142}},
         {"missing pad between the tracks",
-         [](TrackBoard& t) { t.b.missing(t.pad); }, {175, 115, 185, 125}},
+         [](TrackBoard& t) { t.b.missing(t.pad); },
+         {175, 115, 185, 125}},
         {"protrusion on the upper track",
-         [](TrackBoard& t) { t.b.protrusion(TrackBoard::at(90, 113), 4); }, {85, 110, 95, 118}},
+         [](TrackBoard& t) { t.b.protrusion(TrackBoard::at(90, 113), 4); },
+         {85, 110, 95, 118}},
         {"notch in the lower track",
-         [](TrackBoard& t) { t.b.notch({60 + 80, 60 + 127, 60 + 86, 60 + 131}); },
+         [](TrackBoard& t) {
+             t.b.notch({60 + 80, 60 + 127, 60 + 86, 60 + 131});
+         },
          {78, 125, 88, 133}},
     };
     for (const Case& c : cases) {
@@ -172,7 +183,6 @@ TEST(SuspectSearchScenes, FlawsGiveRecordsAtTheFlaw) {
         EXPECT_EQ(run.origin[1], TrackBoard::kOrigin);
         EXPECT_GE(run.recordsNear(c.where, 3), 1);
         EXPECT_EQ(run.recordsNear(c.where, 3), run.count) << "records away from the flaw";
-
     }
 }
 
@@ -197,21 +207,19 @@ TEST(SuspectSearchScenes, MasksAndBackgroundZonesKeepRecordsAway) {
          },
          false},
         {"special zone over the blob",
-         [](TrackBoard& t) { t.b.zone({60 + 146, 60 + 116, 60 + 154, 60 + 124}, 152); }, nullptr,
-         false},
-        {"150 beside the blob, veto square 10",
-         [&](TrackBoard& t) { t.b.zone(besideBlob, 150); },
+         [](TrackBoard& t) {
+             t.b.zone({60 + 146, 60 + 116, 60 + 154, 60 + 124}, 152);
+         },
+         nullptr, false},
+        {"150 beside the blob, veto square 10", [&](TrackBoard& t) { t.b.zone(besideBlob, 150); },
          [](SuspectSearchRun& r) { r.params.vetoHalfSize = 10; }, false},
-        {"150 beside the blob, no veto square",
-         [&](TrackBoard& t) { t.b.zone(besideBlob, 150); }, nullptr, true},
-        {"150 beyond the veto square of 2",
-         [&](TrackBoard& t) { t.b.zone(besideBlob, 150); },
+        {"150 beside the blob, no veto square", [&](TrackBoard& t) { t.b.zone(besideBlob, 150); },
+         nullptr, true},
+        {"150 beyond the veto square of 2", [&](TrackBoard& t) { t.b.zone(besideBlob, 150); },
          [](SuspectSearchRun& r) { r.params.vetoHalfSize = 2; }, true},
-        {"151 beside the blob, vetoOn151 false",
-         [&](TrackBoard& t) { t.b.zone(besideBlob, 151); },
+        {"151 beside the blob, vetoOn151 false", [&](TrackBoard& t) { t.b.zone(besideBlob, 151); },
          [](SuspectSearchRun& r) { r.params.vetoHalfSize = 10; }, true},
-        {"151 beside the blob, vetoOn151 true",
-         [&](TrackBoard& t) { t.b.zone(besideBlob, 151); },
+        {"151 beside the blob, vetoOn151 true", [&](TrackBoard& t) { t.b.zone(besideBlob, 151); },
          [](SuspectSearchRun& r) {
              r.params.vetoHalfSize = 10;
              r.params.vetoOn151 = true;
@@ -257,10 +265,10 @@ TEST(SuspectSearchScenes, CapacityAndAMissingGridKeepTheRegistration) {
     ASSERT_TRUE(corrected);
     SuspectSearchRun noGrid(b);
     std::vector<SuspectRecord> records(size_t(noGrid.params.capacity / 6));
-    const int n = ::findSuspectedFlaws(
-        noGrid.cad.data(), noGrid.cadMask.data(), kCad, kCad, kCad, noGrid.img.data(),
-        noGrid.imgMask.data(), kImg, kImg, kImg, 3, 50, 0.8f, noGrid.origin, &noGrid.score, 10,
-        50, -1, false, records.data(), noGrid.params.capacity, nullptr, false, 0);
+    const int n = ::findSuspectedFlaws(noGrid.cad.data(), noGrid.cadMask.data(), kCad, kCad, kCad,
+                                       noGrid.img.data(), noGrid.imgMask.data(), kImg, kImg, kImg,
+                                       3, 50, 0.8f, noGrid.origin, &noGrid.score, 10, 50, -1, false,
+                                       records.data(), noGrid.params.capacity, nullptr, false, 0);
     ASSERT_EQ(n, withGrid.count);
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(records[size_t(i)].imgX, withGrid.records[size_t(i)].imgX);

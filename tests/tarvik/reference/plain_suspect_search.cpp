@@ -12,8 +12,8 @@
 #include "imaging/invert_gray.h"
 #include "imaging/resample.h"
 #include "imaging/seed_fill.h"
+#include "imaging/template_match.h"
 #include "inspection/suspect_search/candidate_map.h"
-#include "inspection/suspect_search/template_score_pending.h"
 
 namespace reference {
 
@@ -45,6 +45,25 @@ int cube(int a, int b) {
 }
 
 // ---- Preparation ------------------------------------------------------------
+
+// The 4-connected region of the seed's value becomes v.
+void fillRegion(uint8_t* img, int w, int stride, int h, int sx, int sy, uint8_t v) {
+    const uint8_t old = px(img, sx, sy, stride);
+    if (old == v) return;
+    std::vector<std::pair<int, int>> todo{{sx, sy}};
+    px(img, sx, sy, stride) = v;
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        const int nx[4] = {x, x - 1, x + 1, x}, ny[4] = {y + 1, y, y, y - 1};
+        for (int k = 0; k < 4; ++k)
+            if (nx[k] >= 0 && nx[k] < w && ny[k] >= 0 && ny[k] < h &&
+                px(img, nx[k], ny[k], stride) == old) {
+                px(img, nx[k], ny[k], stride) = v;
+                todo.push_back({nx[k], ny[k]});
+            }
+    }
+}
 
 void holeBlocks(uint8_t* copy, int w, int stride, int h, uint8_t* map, int16_t* stack) {
     const int bw = w / 6, bh = h / 6;
@@ -146,11 +165,10 @@ bool coarseOffset(ReducedMaps& m, int64_t setCount, int vMargin, bool exhaustive
                              m.cadWidth / 2 + a.dx, m.cadHeight / 2 + a.dy);
     };
     auto ncc = [&](MapOffset a) {
-        return tarvik::matchTemplateScorePending(m.cad, m.cadWidth, m.cadWidth, m.cadHeight,
-                                                 m.image, m.imageWidth, m.imageWidth,
-                                                 m.imageHeight, m.cadWidth / 2 + a.dx,
-                                                 m.cadHeight / 2 + a.dy, 2, m.imageMask, false,
-                                                 false);
+        return imaging::matchTemplateScore(m.cad, m.cadWidth, m.cadWidth, m.cadHeight, m.image,
+                                           m.imageWidth, m.imageWidth, m.imageHeight,
+                                           m.cadWidth / 2 + a.dx, m.cadHeight / 2 + a.dy, 2,
+                                           m.imageMask, false, false);
     };
     const int step = exhaustive ? 1 : 2;
     float best = 0, low = 999;
@@ -342,7 +360,8 @@ struct Pass {
         const int cross[5][2] = {{-1, 0}, {0, -1}, {0, 0}, {0, 1}, {1, 0}};
         for (int i = 0; i < r.size(); ++i) {
             if (!(float(r[i].score) / 100.0f >= st.weakThreshold)) continue;
-            if (!(std::llabs(int64_t(r[i].imgX) - 7 - Qx) < L && std::llabs(int64_t(r[i].imgY) - 7 - Qy) < L))
+            if (!(std::llabs(int64_t(r[i].imgX) - 7 - Qx) < L &&
+                  std::llabs(int64_t(r[i].imgY) - 7 - Qy) < L))
                 continue;
             bool alike = false;
             for (const auto& d : cross)
@@ -420,7 +439,7 @@ struct Pass {
                     }
                     if (!compared && !maskStop) best = 0.0f;
                 }
-                if (!(best < mt && double(best) > -0.01)) {
+                if (!(best<mt&& double(best)> - 0.01)) {
                     ++x;
                     continue;
                 }
@@ -467,7 +486,7 @@ struct Pass {
                     if (stop) break;
                 }
                 if (!compared) best = 0.0f;
-                if (!(best < mt && double(best) > -0.01)) {
+                if (!(best<mt&& double(best)> - 0.01)) {
                     ++x;
                     continue;
                 }
@@ -494,12 +513,17 @@ void binaryCadCopyPlain(const uint8_t* cad, uint8_t* copy, int w, int stride, in
         for (int x = 1; x < w; ++x) {
             const uint8_t p = px(copy, x, y, stride), q = px(copy, x - 1, y, stride);
             int v = -1;
-            if (p == 150 || p == 151) v = 0;
-            else if (p == 160 || p == 170 || p == 180) v = 255;
-            else if (p == 152 || p == 0 || p == 255) v = -1;
-            else if (q == 0) v = 0;
-            else if (q == 255) v = 255;
-            if (v >= 0) imaging::seedFillGray8Large(copy, w, stride, h, x, y, v);
+            if (p == 150 || p == 151)
+                v = 0;
+            else if (p == 160 || p == 170 || p == 180)
+                v = 255;
+            else if (p == 152 || p == 0 || p == 255)
+                v = -1;
+            else if (q == 0)
+                v = 0;
+            else if (q == 255)
+                v = 255;
+            if (v >= 0) fillRegion(copy, w, stride, h, x, y, uint8_t(v));
         }
 }
 
@@ -575,6 +599,30 @@ float patchAgreementPlain(const uint8_t* a, int strideA, int heightA, int xa, in
     return float(equal) / float(total);
 }
 
+void cleanImagePlain(uint8_t* img, int w, int stride, int h) {
+    for (size_t i = 0; i < size_t(stride) * h; ++i) img[i] = img[i] != 0 ? 255 : 0;
+    if (h - 1 > 1)
+        for (int y = 1; y <= h - 2; ++y)
+            for (int x = 1; x <= w - 2; ++x)
+                if (px(img, x, y, stride) != 0 && px(img, x - 1, y, stride) == 0 &&
+                    px(img, x + 1, y, stride) == 0 && px(img, x, y - 1, stride) == 0 &&
+                    px(img, x, y + 1, stride) == 0)
+                    px(img, x, y, stride) = 0;
+}
+
+bool specialZonesPlain(const uint8_t* cad, uint8_t* mask, int w, int stride, int h, int r) {
+    bool found = false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (px(cad, x, y, stride) == 152 && px(mask, x, y, stride) == 0)
+                for (int yy = std::max(y - r, 0); yy <= std::min(y + r, h - 1); ++yy)
+                    for (int xx = std::max(x - r, 0); xx <= std::min(x + r, w - 1); ++xx)
+                        px(mask, xx, yy, stride) = 255;
+            if (px(mask, x, y, stride) == 0 && px(cad, x, y, stride) != 0) found = true;
+        }
+    return found;
+}
+
 // ---- The stages ---------------------------------------------------------------
 
 void preparePlain(SuspectSearch& search) {
@@ -603,8 +651,8 @@ void preparePlain(SuspectSearch& search) {
     m.imageMask = m.image + m.imageWidth * m.imageHeight;
     imaging::resizeGrayBilinear(m.image, m.imageWidth, m.imageWidth, m.imageHeight, p.packedImage,
                                 c.imgWidth, c.imgWidth, c.imgHeight);
-    imaging::resizeGrayBilinear(m.cad, m.cadWidth, m.cadWidth, m.cadHeight, p.binaryCad,
-                                c.cadWidth, c.cadStride, c.cadHeight);
+    imaging::resizeGrayBilinear(m.cad, m.cadWidth, m.cadWidth, m.cadHeight, p.binaryCad, c.cadWidth,
+                                c.cadStride, c.cadHeight);
     imaging::resizeGrayBilinear(m.imageMask, m.imageWidth, m.imageWidth, m.imageHeight, c.imgMask,
                                 c.imgWidth, c.imgStride, c.imgHeight);
     for (int i = 0; i < m.cadWidth * m.cadHeight; ++i) m.cad[i] = m.cad[i] < 51 ? 1 : 255;
@@ -617,7 +665,8 @@ void preparePlain(SuspectSearch& search) {
             const int x = std::min(6 * bx, c.cadWidth - 1), y = std::min(6 * by, c.cadHeight - 1);
             if (px(p.binaryCad, x, y, c.cadStride) == 1) m.cadFlags[by * m.cadWidth + bx] = 255;
             const uint8_t code = px(c.cad, x, y, c.cadStride);
-            if ((code == 160 || code == 170 || code == 180) && px(c.cadMask, x, y, c.cadStride) == 0)
+            if ((code == 160 || code == 170 || code == 180) &&
+                px(c.cadMask, x, y, c.cadStride) == 0)
                 m.cadFlags[by * m.cadWidth + bx] = 128;
         }
 }
@@ -644,11 +693,10 @@ void registerPlain(SuspectSearch& search) {
         int bx = 0, by = 0;
         for (int ox = -range; ox <= range; ox += step)
             for (int oy = -range; oy <= range; oy += step) {
-                const float s = float(quadrantsPlain(bc, c.cadWidth, c.cadStride, c.cadHeight, bi,
-                                                     c.imgMask, c.imgStride, c.imgWidth,
-                                                     c.imgWidth, c.imgHeight,
-                                                     c.cadWidth / 2 + DX + ox,
-                                                     c.cadHeight / 2 + DY + oy));
+                const float s =
+                    float(quadrantsPlain(bc, c.cadWidth, c.cadStride, c.cadHeight, bi, c.imgMask,
+                                         c.imgStride, c.imgWidth, c.imgWidth, c.imgHeight,
+                                         c.cadWidth / 2 + DX + ox, c.cadHeight / 2 + DY + oy));
                 if (s > best) best = s, bx = ox, by = oy;
             }
         DX += bx;
@@ -696,9 +744,8 @@ void registerPlain(SuspectSearch& search) {
                         bool few;
                         const ptrdiff_t at = ptrdiff_t(Y0) * c.cadStride + X0;
                         const double s = cubedDifferencePlain(
-                            bc + at, c.cadMask + at, W, c.cadStride, H,
-                            bi + y0 * c.imgWidth + x0, tw, c.imgWidth, th, W / 2 + tdx + ox,
-                            H / 2 + tdy + oy, &few);
+                            bc + at, c.cadMask + at, W, c.cadStride, H, bi + y0 * c.imgWidth + x0,
+                            tw, c.imgWidth, th, W / 2 + tdx + ox, H / 2 + tdy + oy, &few);
                         if (few) continue;
                         if (s > top) top = float(s), bx = ox, by = oy;
                         if (s > 1e-5 && s < low) low = float(s);
@@ -723,8 +770,8 @@ bool edgePassesPlain(SuspectSearch& search) {
     static thread_local std::vector<uint8_t> planes;
     planes.assign(5 * n, 0);
     uint8_t *ac = planes.data(), *am = ac + n, *im = am + n, *ie = im + n, *ce = ie + n;
-    imaging::cropGray(search.prepared.binaryCad, c.cadWidth, c.cadStride, c.cadHeight, ac, W, W,
-                      H, search.registration.origin[0], search.registration.origin[1]);
+    imaging::cropGray(search.prepared.binaryCad, c.cadWidth, c.cadStride, c.cadHeight, ac, W, W, H,
+                      search.registration.origin[0], search.registration.origin[1]);
     imaging::cropGray(c.cadMask, c.cadWidth, c.cadStride, c.cadHeight, am, W, W, H,
                       search.registration.origin[0], search.registration.origin[1]);
     for (size_t i = 0; i < n; ++i) {
@@ -754,8 +801,8 @@ bool edgePassesPlain(SuspectSearch& search) {
             }
         }
     if (!found) return false;
-    Pass pass{search, W, H, search.settings.margin, search.settings.matchThreshold, ac, am, im, ie,
-              ce, {0}};
+    Pass pass{search, W,  H,  search.settings.margin, search.settings.matchThreshold, ac, am, im,
+              ie,     ce, {0}};
     for (int k = 1; k <= search.settings.radius; ++k) {
         pass.order.push_back(-k);
         pass.order.push_back(k);

@@ -26,6 +26,9 @@ double quadrantsPlain(const uint8_t* img, int w, int stride, int h, const uint8_
 double maskedTemplatePlain(const uint8_t* img, const uint8_t* flag, int w, int stride, int h,
                            const uint8_t* tpl, const uint8_t* tmask, int tw, int tstride, int th,
                            int cx, int cy);
+void cleanImagePlain(uint8_t* img, int width, int stride, int height);
+bool specialZonesPlain(const uint8_t* cad, uint8_t* cadMask, int width, int stride, int height,
+                       int radius);
 float patchAgreementPlain(const uint8_t* a, int strideA, int heightA, int xa, int ya,
                           const uint8_t* b, int strideB, int heightB, int xb, int yb);
 
