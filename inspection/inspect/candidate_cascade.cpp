@@ -5,13 +5,36 @@
 #include "inspection/inspect/candidate_cascade.h"
 
 #include "inspection/inspect/candidate_cascade_arc.h"
+#include "inspection/inspect/candidate_cascade_clearance.h"
+#include "inspection/inspect/candidate_cascade_first_classifier.h"
 #include "inspection/inspect/candidate_cascade_regions.h"
+#include "inspection/inspect/candidate_cascade_second_classifier.h"
 #include "inspection/inspect/candidate_cascade_state.h"
 #include "inspection/inspect/candidate_cascade_window_checks.h"
 #include "inspection/inspect/candidate_cascade_windows.h"
 #include "inspection/inspect/candidate_cascade_zoom.h"
+#include "inspection/inspect/line_width_stage.h"
+#include "inspection/records.h"
 
 namespace tarvik {
+
+namespace {
+
+// The line-width stage, for a line candidate whose centre piece crosses the
+// inner area.
+StepVerdict checkLineWidths(const InspectContext& context, CandidateState& candidate,
+                            const CascadeState& state) {
+    if (candidate.featureClass != kClassLine || !state.spans) return std::nullopt;
+    const LineWidthVerdict verdict = runLineWidthStage(context, candidate);
+    switch (verdict.kind) {
+        case LineWidthVerdict::Kind::kReport: return CascadeOutcome::report(verdict.code);
+        case LineWidthVerdict::Kind::kNoReport: return CascadeOutcome::noReport();
+        case LineWidthVerdict::Kind::kNoDecision: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 CascadeOutcome checkCandidate(const InspectContext& context, CandidateState& candidate) {
     CascadeState state;
@@ -25,13 +48,17 @@ CascadeOutcome checkCandidate(const InspectContext& context, CandidateState& can
     if (StepVerdict v = checkEmpty(context, candidate)) return *v;
     if (StepVerdict v = isolateCentrePiece(context, candidate, state)) return *v;
 
+    if (StepVerdict v = checkLineWidths(context, candidate, state)) return *v;
+
     applyWidthGuard(context, candidate);
     if (StepVerdict v = compareCandidateRegions(context, candidate, state)) return *v;
     if (StepVerdict v = recentreOnNearestDifference(candidate, state, context.memory.imageWindow()))
         return *v;
 
     buildZoomedPlanes(context, candidate, state);
-    return CascadeOutcome::noReport();
+    if (StepVerdict v = runFirstClassifier(context, candidate, state)) return *v;
+    if (StepVerdict v = runSecondClassifier(context, candidate, state)) return *v;
+    return runClearanceStep(context, candidate, state);
 }
 
 }  // namespace tarvik

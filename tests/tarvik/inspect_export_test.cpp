@@ -183,7 +183,8 @@ TEST(InspectExport, WithoutCandidatesTheCorrectionsAndTheHoleCheckStillRun) {
 struct ExportCall {
     Gray cad, img;
     std::vector<float> params = InspectArgs().params;
-    std::vector<CandidatePair> candidates{{100, 100, 100, 100, 0}};
+    // On a clean stretch of the network, where the candidate checks find nothing.
+    std::vector<CandidatePair> candidates{{150, 200, 150, 200, 0}};
     std::vector<FlawReport> reports =
         std::vector<FlawReport>(4, FlawReport{-7, -7, -7, -7, -7, -7, -7});
     std::vector<HoleRecord> holes{{0, 40, 40, 1}};
