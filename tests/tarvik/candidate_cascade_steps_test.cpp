@@ -1,0 +1,285 @@
+// Steps of the candidate check cascade on drawn 120x120 windows: the region
+// comparison's verdicts, the width guard, the bands and the diagonal closing
+// of the zoomed image plane.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "inspection/inspect/candidate_cascade_regions.h"
+#include "inspection/inspect/candidate_cascade_window_checks.h"
+#include "inspection/inspect/candidate_cascade_windows.h"
+#include "inspection/inspect/candidate_cascade_zoom.h"
+#include "inspection/inspect/inspect_settings.h"
+#include "inspection/inspect/work_memory.h"
+#include "inspection/records.h"
+#include "tarvik/region_sketch.h"
+
+namespace {
+
+using region_sketch::box;
+using region_sketch::Gray;
+using region_sketch::plane;
+using tarvik::CascadeOutcome;
+using tarvik::StepVerdict;
+
+constexpr uint8_t kLine = 170, kPad = 160, kRoundPad = 180, kOther = 100, k151 = 151,
+                  kZone = 152;
+
+// One candidate at (60, 60) of a 120x120 CAD (codes) and test image, with the
+// driver's windows loaded from them unshifted and no bands.
+struct Bench {
+    Gray cad = plane(120), img = plane(120);
+    std::vector<float> params = std::vector<float>(35, 1.0e9f);
+    tarvik::InspectCall call;
+    tarvik::InspectSettings settings;
+    tarvik::InspectWorkMemory memory;
+    tarvik::CandidateState candidate;
+    tarvik::CascadeState state;
+
+    tarvik::InspectContext context() {
+        call.cad = cad.data();
+        call.cadWidth = call.cadStride = call.cadHeight = 120;
+        call.img = img.data();
+        call.imgWidth = call.imgStride = call.imgHeight = 120;
+        call.params = params.data();
+        call.paramCount = 35;
+        settings = tarvik::deriveInspectSettings(call);
+        return {call, settings, memory};
+    }
+
+    void loadWindows() {
+        for (int i = 0; i < 14400; ++i) {
+            const uint8_t c = cad.pixels[size_t(i)];
+            memory.cadWindow()[i] = c == 0 || c == 150 || c == 151 ? 0 : 255;
+            memory.imageWindow()[i] = img.pixels[size_t(i)] != 0 ? 255 : 0;
+        }
+        candidate.cadX = candidate.cadY = candidate.imgX = candidate.imgY = 60;
+    }
+
+    // Steps 9 to 13 of the cascade on the loaded windows.
+    StepVerdict compare(int featureClass) {
+        const tarvik::InspectContext c = context();
+        loadWindows();
+        candidate.featureClass = featureClass;
+        if (StepVerdict v = tarvik::isolateCentrePiece(c, candidate, state)) return v;
+        tarvik::applyWidthGuard(c, candidate);
+        return tarvik::compareCandidateRegions(c, candidate, state);
+    }
+};
+
+struct Verdict {
+    bool ends;
+    CascadeOutcome::Verdict verdict;
+    int32_t code;
+    float score;
+};
+
+void expectVerdict(const StepVerdict& v, const tarvik::CandidateState& c, const Verdict& want) {
+    ASSERT_EQ(v.has_value(), want.ends);
+    if (!want.ends) return;
+    EXPECT_EQ(int(v->verdict), int(want.verdict));
+    EXPECT_EQ(v->code, want.code);
+    if (want.verdict == CascadeOutcome::Verdict::kReport) EXPECT_FLOAT_EQ(c.score, want.score);
+}
+
+constexpr auto kReport = CascadeOutcome::Verdict::kReport;
+constexpr auto kNoReport = CascadeOutcome::Verdict::kNoReport;
+
+// Beside a CAD feature that crosses the window at rows 56..63 (code `code`),
+// an extra image blob 7 rows high and 4 wide above it touches no CAD
+// material: the measure m is 7.
+TEST(CascadeRegionComparison, ExtraMaterialNearTheCentreIsJudgedByTheFullClass) {
+    struct Case {
+        const char* name;
+        uint8_t code;
+        float p8, p23;
+        bool zone151;
+        Verdict want;
+        bool low;
+    };
+    const Case cases[] = {
+        {"line above P[8]", kLine, 5, 1e9f, false, {true, kReport, 5, 7.0f}, false},
+        {"line at P[8] is low", kLine, 7, 1e9f, false, {false, kReport, 0, 0}, true},
+        {"pad above P[23]", kPad, 1e9f, 6.5f, false, {true, kReport, 29, 7.0f}, false},
+        {"pad at P[23] is low", kPad, 1e9f, 7, false, {false, kReport, 0, 0}, true},
+        {"pad above P[23] next to a 151", kPad, 1e9f, 5, true, {true, kNoReport, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        b.params[8] = c.p8;
+        b.params[23] = c.p23;
+        // The feature lies 4 rows below the centre so that a 151 can come first.
+        box(b.cad, 0, 64, 119, 71, c.code);
+        box(b.img, 0, 64, 119, 71, 255);
+        box(b.img, 58, 46, 61, 52, 255);
+        if (c.zone151) box(b.cad, 60, 57, 61, 58, k151);
+        expectVerdict(b.compare(c.code == kLine ? tarvik::kClassLine : tarvik::kClassRectangularPad),
+                      b.candidate, c.want);
+        EXPECT_EQ(b.state.low, c.low);
+        if (!c.want.ends) {
+            // The image window keeps the matching piece only.
+            EXPECT_EQ(b.memory.imageWindow()[50 * 120 + 60], 0);
+            EXPECT_EQ(b.memory.imageWindow()[66 * 120 + 60], 255);
+            EXPECT_EQ(b.state.seeds[0], 58);
+            EXPECT_EQ(b.state.seeds[1], 46);
+            EXPECT_EQ(b.state.seeds[2], -1);
+        }
+    }
+}
+
+// A small CAD piece at the centre that the image lacks, an extra blob near
+// the centre and an extra line touching the inner border after it: the
+// comparison gives the extra mark 99999.
+TEST(CascadeRegionComparison, TheExtraMarkReportsAtLeastFifty) {
+    struct Case {
+        const char* name;
+        bool line;
+        float threshold;
+        bool zone151;
+        Verdict want;
+    };
+    const Case cases[] = {
+        {"line, P[8] 20", true, 20, false, {true, kReport, 5, 50.0f}},
+        {"line, P[8] 80", true, 80, false, {true, kReport, 5, 80.0f}},
+        {"pad, P[23] 20", false, 20, false, {true, kReport, 29, 50.0f}},
+        {"pad, P[23] 80", false, 80, false, {true, kReport, 29, 80.0f}},
+        {"pad next to a 151", false, 20, true, {true, kNoReport, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        (c.line ? b.params[8] : b.params[23]) = c.threshold;
+        if (c.line)
+            box(b.cad, 40, 58, 80, 61, kLine);  // 164 pixels
+        else
+            box(b.cad, 64, 56, 72, 64, kPad);  // 81 pixels, right of the centre
+        if (c.zone151) box(b.cad, 57, 59, 58, 60, k151);
+        box(b.img, 54, 40, 58, 46, 255);   // 12 rows above the line
+        box(b.img, 100, 0, 104, 119, 255);  // from the top border to the bottom
+        expectVerdict(b.compare(c.line ? tarvik::kClassLine : tarvik::kClassRectangularPad),
+                      b.candidate, c.want);
+    }
+}
+
+// A CAD piece of 400 pixels at the centre with nothing in the image within
+// 10 pixels of it: the full class names the missing feature.
+TEST(CascadeRegionComparison, NoMatchingPieceReportsTheFullClassesMissingCode) {
+    struct Case {
+        const char* name;
+        uint8_t code;
+        bool zone;
+        Verdict want;
+    };
+    const Case cases[] = {
+        {"line", kLine, false, {true, kReport, 201, 0.3f}},
+        {"other material", kOther, false, {true, kReport, 18, 0.4f}},
+        {"rectangular pad", kPad, false, {true, kReport, 24, 0.5f}},
+        {"round pad", kRoundPad, false, {true, kReport, 9, 0.6f}},
+        {"special zone: goes on", kPad, true, {false, kReport, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        b.params[3] = 0.3f;
+        b.params[15] = 0.4f;
+        b.params[25] = 0.5f;
+        b.params[11] = 0.6f;
+        box(b.cad, 50, 50, 69, 69, c.code);
+        if (c.zone) b.cad.at(61, 61) = kZone;
+        box(b.img, 58, 84, 62, 88, 255);  // 15 rows below the piece
+        expectVerdict(b.compare(tarvik::kClassOther), b.candidate, c.want);
+        EXPECT_FALSE(b.state.low);
+    }
+}
+
+TEST(CascadeRegionComparison, AnEmptyPieceWithNothingMeasuredTwiceIsASplit) {
+    // No CAD material; the image piece lies off the central square.
+    Bench b;
+    box(b.img, 80, 58, 85, 62, 255);
+    expectVerdict(b.compare(tarvik::kClassLine), b.candidate, {true, kReport, 2, 0.0f});
+    EXPECT_EQ(b.state.bandX, 0) << "the retry's widening is undone";
+    EXPECT_EQ(b.state.bandY, 0);
+}
+
+TEST(CascadeWidthGuard, ALineWhoseImageHalfWidthExceeds25BecomesClassZero) {
+    struct Case {
+        int rows;  // of the horizontal image stroke
+        int featureClass, want;
+    };
+    const Case cases[] = {
+        {40, tarvik::kClassLine, tarvik::kClassLine},
+        {60, tarvik::kClassLine, tarvik::kClassOther},
+        {60, tarvik::kClassRectangularPad, tarvik::kClassRectangularPad},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        Bench b;
+        box(b.img, 0, 60 - c.rows / 2, 119, 59 + c.rows / 2, 255);
+        const tarvik::InspectContext context = b.context();
+        b.loadWindows();
+        b.candidate.featureClass = c.featureClass;
+        ASSERT_FALSE(tarvik::isolateCentrePiece(context, b.candidate, b.state));
+        tarvik::applyWidthGuard(context, b.candidate);
+        EXPECT_EQ(b.candidate.featureClass, c.want);
+    }
+}
+
+TEST(CascadeBands, AlignmentOffsetPlusTheWindowBeyondTheTestImage) {
+    struct Case {
+        int imgX, imgY, dx, dy;
+        int bandX, bandY;
+    };
+    // A 200x150 test image.
+    const Case cases[] = {
+        {100, 75, 0, 0, 0, 0},     {100, 75, -4, 3, 4, 3},  {47, 75, 2, 0, 15, 0},
+        {153, 75, -2, 0, 15, 0},   {100, 90, 0, 0, 0, 0},   {100, 91, 0, -1, 0, 2},
+        {60, 60, 0, 0, 0, 0},      {59, 59, 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.imgX << "," << c.imgY);
+        tarvik::CandidateState s;
+        s.imgX = c.imgX;
+        s.imgY = c.imgY;
+        s.dx = c.dx;
+        s.dy = c.dy;
+        tarvik::CascadeState state;
+        tarvik::computeBands(s, 200, 150, state);
+        EXPECT_EQ(state.bandX, c.bandX);
+        EXPECT_EQ(state.bandY, c.bandY);
+    }
+}
+
+TEST(CascadeZoomedPlanes, DiagonalClosingFillsTheRightNeighbourOfADiagonalStep) {
+    struct Pixel {
+        int x, y;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Pixel> set;
+        std::vector<Pixel> filled;
+    };
+    const Case cases[] = {
+        {"step up to the right", {{10, 10}, {11, 9}}, {{11, 10}}},
+        {"step down to the right", {{10, 10}, {11, 11}}, {{11, 10}}},
+        {"closed above: nothing", {{10, 10}, {11, 9}, {10, 9}}, {}},
+        {"no diagonal: nothing", {{10, 10}}, {}},
+        // The pixel filled at (11, 10) counts for its own test: (12, 9) lies
+        // diagonally above it across an unset pixel.
+        {"a filled pixel counts further on", {{10, 10}, {11, 11}, {12, 9}}, {{11, 10}, {12, 10}}},
+        {"border rows are not tested", {{10, 0}, {11, 1}}, {}},
+        {"border columns are not tested", {{0, 10}, {1, 9}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gray p = plane(240);
+        for (Pixel q : c.set) p.at(q.x, q.y) = 255;
+        Gray want = p;
+        for (Pixel q : c.filled) want.at(q.x, q.y) = 255;
+        tarvik::closeDiagonalGaps(p.data());
+        EXPECT_EQ(p.pixels, want.pixels);
+    }
+}
+
+}  // namespace
