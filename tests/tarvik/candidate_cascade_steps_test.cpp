@@ -80,7 +80,9 @@ void expectVerdict(const StepVerdict& v, const tarvik::CandidateState& c, const 
     if (!want.ends) return;
     EXPECT_EQ(int(v->verdict), int(want.verdict));
     EXPECT_EQ(v->code, want.code);
-    if (want.verdict == CascadeOutcome::Verdict::kReport) EXPECT_FLOAT_EQ(c.score, want.score);
+    if (want.verdict == CascadeOutcome::Verdict::kReport) {
+        EXPECT_FLOAT_EQ(c.score, want.score);
+    }
 }
 
 constexpr auto kReport = CascadeOutcome::Verdict::kReport;

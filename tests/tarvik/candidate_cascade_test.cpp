@@ -1,0 +1,248 @@
+// The candidate check cascade through inspect, on drawn boards: a clean
+// board reports nothing, drawn flaws report their codes, and the cascade's
+// own verdicts (empty, split, missing piece, re-centring) hold.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "inspection/inspect/candidate_cascade.h"
+#include "inspection/inspect/driver.h"
+#include "inspection/records.h"
+#include "tarvik/fixtures/scene_builder.h"
+
+namespace {
+
+using scene::InspectArgs;
+using scene::InspectRun;
+using scene::Pt;
+using scene::Rect;
+using scene::SceneBuilder;
+using tarvik::CandidateState;
+using tarvik::CascadeOutcome;
+
+// A board of two lines, a rectangular pad with a line leaving it and a
+// round pad, apart enough that each candidate's window holds one or two.
+SceneBuilder board() {
+    SceneBuilder b(400, 400);
+    b.line({60, 100}, {340, 100}, 10);   // 0
+    b.line({100, 150}, {100, 340}, 8);   // 1
+    b.rectPad({200, 180, 260, 230});     // 2
+    b.roundPad({300, 300}, 18);          // 3
+    b.line({230, 230}, {230, 340}, 6);   // 4
+    return b;
+}
+
+// Thresholds that a drawn flaw of a few pixels exceeds and a clean board
+// stays within: ratios 0.25, widths and deviations 2.5 pixels, hole sizes 4
+// pixels, region differences 2 pixels, a ring gap of 30 degrees.
+InspectArgs sensitive() {
+    InspectArgs a;
+    for (int k : {0, 1, 5, 6, 7, 13, 28}) a.param(k, 0.25f);
+    for (int k : {2, 3, 10, 11, 12, 14, 15, 17, 19, 20, 21, 22, 24, 25, 27, 33, 34})
+        a.param(k, 2.5f);
+    a.param(4, 0.3f).param(8, 2).param(23, 2).param(16, 4).param(26, 4).param(18, 30);
+    return a;
+}
+
+TEST(CandidateCascade, ACleanBoardReportsNothing) {
+    const Pt points[] = {{200, 100}, {200, 105}, {150, 100}, {230, 205}, {200, 205},
+                         {260, 180}, {300, 300}, {318, 300}, {100, 250}, {104, 250},
+                         {230, 280}, {232, 240}};
+    for (const InspectArgs& args : {InspectArgs(), sensitive()}) {
+        InspectRun run(board(), args);
+        for (Pt p : points) run.candidateAt(p);
+        EXPECT_EQ(run.run(), 0);
+        for (const FlawReport& r : run.reports)
+            ADD_FAILURE() << "code " << r.code << " at (" << r.imgX << ", " << r.imgY << ")";
+    }
+}
+
+TEST(CandidateCascade, DrawnFlawsReportTheirCodes) {
+    struct Case {
+        const char* name;
+        void (*draw)(SceneBuilder&);
+        Pt at;
+        int32_t code;
+        int32_t score;  // as reported; -1: not checked
+    };
+    const Case cases[] = {
+        {"a short between two pads",
+         [](SceneBuilder& b) {
+             b.rectPad({130, 180, 180, 230});
+             b.shortCircuit({175, 205}, {205, 205}, 6);
+         },
+         {190, 205}, tarvik::kFlawSplit, 0},
+        {"an extra blob beside a line",
+         [](SceneBuilder& b) { b.extraBlob({200, 115}, 3); }, {200, 112},
+         tarvik::kFlawLineRegionDifference, 700},
+        {"a round pad missing, a line within the window",
+         [](SceneBuilder& b) {
+             b.missing(3);
+             b.line({260, 345}, {340, 345}, 6);
+         },
+         {300, 300}, tarvik::kFlawRoundPadMissing, 99900},
+        {"a line missing near a pad", [](SceneBuilder& b) { b.missing(4); }, {230, 270},
+         tarvik::kFlawZoomedMissingWidth, 99900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneBuilder b = board();
+        c.draw(b);
+        InspectRun run(b, sensitive());
+        run.candidateAt(c.at);
+        ASSERT_EQ(run.run(), 1);
+        EXPECT_EQ(run.reports[0].code, c.code);
+        if (c.score >= 0) {
+            EXPECT_EQ(run.reports[0].score, c.score);
+        }
+    }
+}
+
+// An image window without material gives code 1, with score 0 and no report
+// offset, unless a CAD 151 lies near; a bridge between two large pads gives
+// code 2 the same way.
+TEST(CandidateCascade, EmptyWindowsAndSplitsAreNotReportedNextToA151) {
+    struct Case {
+        const char* name;
+        bool bridge;
+        bool near151Checks;
+        int reports;
+    };
+    const Case cases[] = {
+        {"empty", false, false, 1},
+        {"empty next to a 151", false, true, 0},
+        {"bridge", true, false, 1},
+        {"bridge next to a 151", true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneBuilder b(300, 300);
+        if (c.bridge) {
+            b.rectPad({110, 130, 145, 170});
+            b.rectPad({155, 130, 190, 170});
+            b.shortCircuit({140, 150}, {160, 150}, 6);
+        } else {
+            b.line({40, 220}, {260, 220}, 6);  // outside the window
+        }
+        b.zone({150, 140, 152, 142}, 151);
+        InspectArgs args;
+        args.near151Checks = c.near151Checks;
+        InspectRun run(b, args);
+        run.candidateAt({150, 150});
+        ASSERT_EQ(run.run(), c.reports);
+        if (c.reports == 0) continue;
+        const FlawReport& r = run.reports[0];
+        EXPECT_EQ(r.code, c.bridge ? tarvik::kFlawSplit : tarvik::kFlawEmpty);
+        EXPECT_EQ(r.score, 0);
+        EXPECT_EQ(r.imgX, 150);
+        EXPECT_EQ(r.imgY, 150);
+    }
+}
+
+// With image material in the window but none within 29 pixels of the centre,
+// the candidate's class names the missing feature, with score 999.
+TEST(CandidateCascade, NoPieceNearTheCentreReportsTheClassesMissingCode) {
+    struct Case {
+        const char* name;
+        int32_t code;
+        int featureClass;
+    };
+    const Case cases[] = {
+        {"line", tarvik::kFlawZoomedMissingWidth, tarvik::kClassLine},
+        {"round pad", tarvik::kFlawRoundPadMissing, tarvik::kClassCircularPad},
+        {"rectangular pad", tarvik::kFlawRectPadMissing, tarvik::kClassRectangularPad},
+        {"other material", tarvik::kFlawOtherMissing, tarvik::kClassOther},
+    };
+    for (int k = 0; k < 4; ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        SceneBuilder b(300, 300);
+        const int feature = k == 0   ? b.line({100, 150}, {200, 150}, 8)
+                            : k == 1 ? b.roundPad({150, 150}, 12)
+                            : k == 2 ? b.rectPad({140, 140, 160, 160})
+                                     : b.line({140, 150}, {160, 150}, 12, 100);
+        b.line({60, 195}, {240, 195}, 6);  // 45 below the centre
+        b.missing(feature);
+        InspectRun run(b);
+        run.candidateAt({150, 150});
+        ASSERT_EQ(run.run(), 1);
+        EXPECT_EQ(run.reports[0].code, c.code);
+        EXPECT_EQ(run.reports[0].score, 99900);
+        EXPECT_EQ(run.reports[0].extra, c.featureClass);
+    }
+}
+
+// The driver with the library's cascade, noting each candidate as it reaches
+// the cascade and the verdict it gets.
+struct Visit {
+    CandidateState state;
+    CascadeOutcome::Verdict verdict;
+};
+
+tarvik::InspectCall callOf(InspectRun& r) {
+    tarvik::InspectCall c;
+    c.cad = r.cad.data();
+    c.cadWidth = r.cad.width;
+    c.cadStride = r.cad.stride;
+    c.cadHeight = r.cad.height;
+    c.img = r.img.data();
+    c.imgWidth = r.img.width;
+    c.imgStride = r.img.stride;
+    c.imgHeight = r.img.height;
+    c.params = r.args.params.data();
+    c.paramCount = int(r.args.params.size());
+    c.candidates = r.candidates.data();
+    c.candidateCount = int(r.candidates.size());
+    c.reports = r.reports.data();
+    c.reportCapacity = r.args.reportCapacity;
+    c.limits = r.args.limits;
+    return c;
+}
+
+std::vector<Visit> visitsOf(InspectRun& r) {
+    std::vector<Visit> visits;
+    r.reports.assign(size_t(r.args.reportCapacity / 7), FlawReport{});
+    r.count = tarvik::runInspect(
+        callOf(r), [&](const tarvik::InspectContext& context, CandidateState& s) {
+            const CandidateState entry = s;
+            const CascadeOutcome outcome = tarvik::checkCandidate(context, s);
+            visits.push_back({entry, outcome.verdict});
+            return outcome;
+        });
+    return visits;
+}
+
+// A vertical line with a small extra blob beside the candidate, which lies
+// `gap` pixels right of the line's edge: the difference is within P[8], so
+// the candidate moves onto the line's edge when that is less than 30 pixels
+// away, and is then judged there without moving again.
+TEST(CandidateCascade, ALowDifferenceRecentresTheCandidateOnceOntoTheNearestMaterial) {
+    for (int gap : {12, 29, 30}) {
+        SCOPED_TRACE(gap);
+        SceneBuilder b(300, 300);
+        b.line({150, 40}, {150, 260}, 8);  // columns 146..154
+        b.extraBlob({154.0 + gap, 162}, 2);
+        InspectArgs args;
+        args.param(8, 10);
+        InspectRun run(b, args);
+        run.candidateAt({154.0 + gap, 150});
+        const std::vector<Visit> visits = visitsOf(run);
+        EXPECT_EQ(run.count, 0);
+        ASSERT_EQ(visits.size(), gap < 30 ? 2u : 1u);
+        EXPECT_FALSE(visits[0].state.recentred);
+        if (gap == 30) {
+            EXPECT_EQ(int(visits[0].verdict), int(CascadeOutcome::Verdict::kNoReport));
+            continue;
+        }
+        EXPECT_EQ(int(visits[0].verdict), int(CascadeOutcome::Verdict::kRecentre));
+        const CandidateState& again = visits[1].state;
+        EXPECT_TRUE(again.recentred);
+        EXPECT_EQ(again.imgX, 154);
+        EXPECT_EQ(again.cadX, 154);
+        EXPECT_EQ(again.imgY, 150);
+        EXPECT_EQ(again.cadY, 150);
+        EXPECT_NE(int(visits[1].verdict), int(CascadeOutcome::Verdict::kRecentre));
+    }
+}
+
+}  // namespace
