@@ -3,6 +3,7 @@
 // own verdicts (empty, split, missing piece, re-centring) hold.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "inspection/inspect/candidate_cascade.h"
@@ -175,8 +176,9 @@ TEST(CandidateCascade, NoPieceNearTheCentreReportsTheClassesMissingCode) {
 // The driver with the library's cascade, noting each candidate as it reaches
 // the cascade and the verdict it gets.
 struct Visit {
-    CandidateState state;
+    CandidateState state;  // on entry
     CascadeOutcome::Verdict verdict;
+    int featureClass;  // as the cascade left it
 };
 
 tarvik::InspectCall callOf(InspectRun& r) {
@@ -206,7 +208,7 @@ std::vector<Visit> visitsOf(InspectRun& r) {
         callOf(r), [&](const tarvik::InspectContext& context, CandidateState& s) {
             const CandidateState entry = s;
             const CascadeOutcome outcome = tarvik::checkCandidate(context, s);
-            visits.push_back({entry, outcome.verdict});
+            visits.push_back({entry, outcome.verdict, s.featureClass});
             return outcome;
         });
     return visits;
@@ -242,6 +244,46 @@ TEST(CandidateCascade, ALowDifferenceRecentresTheCandidateOnceOntoTheNearestMate
         EXPECT_EQ(again.imgY, 150);
         EXPECT_EQ(again.cadY, 150);
         EXPECT_NE(int(visits[1].verdict), int(CascadeOutcome::Verdict::kRecentre));
+    }
+}
+
+// A line candidate on an arc around a round gap of the image is judged as
+// class 0, but only where the CAD window holds a recoded line network; a
+// straight line stays a line.
+TEST(CandidateCascade, ALineOnAnArcBesideARecodedNetworkBecomesClassZero) {
+    struct Case {
+        const char* name;
+        bool arc, network;
+        int featureClass;
+    };
+    const Case cases[] = {
+        {"arc beside a network", true, true, tarvik::kClassOther},
+        {"arc alone", true, false, tarvik::kClassLine},
+        {"straight line beside a network", false, true, tarvik::kClassLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneBuilder b(300, 300);
+        if (c.arc) {
+            // Radius 45 around (150, 150), from -60 to 60 degrees.
+            Pt last{};
+            for (int a = -60; a <= 60; a += 10) {
+                const double t = a * 3.141592653589793 / 180.0;
+                const Pt p{150 + 45 * std::cos(t), 150 + 45 * std::sin(t)};
+                if (a > -60) b.line(last, p, 8);
+                last = p;
+            }
+        } else {
+            b.line({195, 90}, {195, 210}, 8);
+        }
+        if (c.network) b.network({{210, 95}, {225, 95}, {225, 110}}, 4);
+        InspectRun run(b);
+        run.candidateAt({195, 150});
+        const std::vector<Visit> visits = visitsOf(run);
+        ASSERT_EQ(visits.size(), 1u);
+        EXPECT_EQ(visits[0].state.featureClass, tarvik::kClassLine);
+        EXPECT_EQ(visits[0].state.has255, c.network);
+        EXPECT_EQ(visits[0].featureClass, c.featureClass);
     }
 }
 
