@@ -55,10 +55,9 @@ float distanceToCentre(int x, int y) {
     return std::sqrt(static_cast<float>(dx * dx + dy * dy));
 }
 
-// Whether the CAD line skeleton (pads taken off) passes the centre. A plane
-// without skeleton pixels passes: the measurements then run on what the
-// planes hold.
-bool lineCrossesCentre(const uint8_t* skeleton) {
+}  // namespace
+
+bool zoomedLinePassesCentre(const uint8_t* skeleton) {
     int minRow = kSide, maxRow = -1, minCol = kSide, maxCol = -1;
     int bestD2 = INT_MAX, nearX = 0, nearY = 0;
     for (int x = 0; x < kSide; ++x) {
@@ -121,6 +120,8 @@ bool lineCrossesCentre(const uint8_t* skeleton) {
     if (std::fabs(std::fabs(a) - 90.0f) < kAxisTolerance) return columnHasPixel(kCentre);
     return true;
 }
+
+namespace {
 
 // The samples the alignment scores: neither the centre, where the flaw is,
 // nor the pads, nor the border bands.
@@ -336,7 +337,7 @@ int classifyCandidateZoomed(uint8_t* scratch, const uint8_t* cadCodes, uint8_t* 
     copyPlane(planes.cadLineSkeleton, cadWork);
     spurCount = std::max(spurCount, 2);
 
-    if (!lineCrossesCentre(cadWork)) return 0;
+    if (!zoomedLinePassesCentre(cadWork)) return 0;
 
     // Coarse-to-fine alignment of the CAD on the image.
     uint8_t* mask = scratch;
