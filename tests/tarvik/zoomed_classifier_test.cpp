@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <ostream>
+#include <random>
 #include <vector>
 
 #include "imaging/thinning.h"
@@ -664,6 +667,46 @@ TEST(ClassifyCandidateZoomed, ABendNearTheCentreWidensTheThresholds) {
     EXPECT_LE(strict.score, 0.3f);
     call.widthTolerance = 0.5f;  // thresholds x 1.5
     EXPECT_EQ(classify(call), kNoFlaw);
+}
+
+}  // namespace
+
+namespace {
+
+// Blobs of material at random places, for planes no drawing foresees.
+Gray randomBlobs(unsigned seed, int count) {
+    std::mt19937 rng(seed);
+    Gray g = plane(kSide);
+    for (int i = 0; i < count; ++i) {
+        const int x = int(rng() % kSide), y = int(rng() % kSide);
+        const int w = 1 + int(rng() % 40), h = 1 + int(rng() % 40);
+        box(g, x, y, std::min(x + w, kSide - 1), std::min(y + h, kSide - 1), 255);
+    }
+    return g;
+}
+
+TEST(ClassifyCandidateZoomed, UnforeseenPlanesAndBandsStayInsideThePlanes) {
+    const int bands[] = {0, 30, 119, 240, 1 << 30};
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        for (const int band : bands) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " band " << band);
+            ZoomedCall call;
+            std::mt19937 rng(seed);
+            for (auto& code : call.codes.pixels) code = (rng() % 7 == 0) ? 160 : 170 * (rng() % 2);
+            // A CAD of blobs (or all material) and an image near it, so the
+            // climbs run; a last one unrelated to it.
+            call.cad = seed < 4 ? randomBlobs(seed, 30) : plane(kSide, 255);
+            call.image = seed < 3 ? shifted(call.cad, int(seed), -int(seed)) : randomBlobs(seed, 30);
+            for (int i = 0; i < 3; ++i) box(call.image, 30 * i + 80, 100, 30 * i + 90, 125, 255);
+            call.params = std::vector<float>(35, 0.0f);
+            call.band = band;
+            call.thinCadLimit = call.thinImageLimit = 3;
+            const Outcome o = classify(call);
+            const int codes[] = {0, 200, 201, 210, 211, 220, 221};
+            EXPECT_NE(std::find(std::begin(codes), std::end(codes), o.code), std::end(codes))
+                << o;
+        }
+    }
 }
 
 }  // namespace
