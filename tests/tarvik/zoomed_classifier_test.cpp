@@ -127,9 +127,14 @@ struct StageBench {
     int thinCadLimit = 0, thinImageLimit = 0;
 
     tarvik::ZoomedPlanes planes() {
-        return {codes.data(),   cad.data(),     image.data(),
-                cadWork.data(), imageWork.data(), scratch.data(),
-                scratch.data() + kPlaneBytes, stack.data()};
+        return {codes.data(),
+                cad.data(),
+                image.data(),
+                cadWork.data(),
+                imageWork.data(),
+                scratch.data(),
+                scratch.data() + kPlaneBytes,
+                stack.data()};
     }
     tarvik::ZoomedLimits limits() {
         params.resize(35);
@@ -246,8 +251,7 @@ TEST(ZoomedLinePassesCentre, CaseTable) {
              line(g, 125, 125, 180, 180, 1);
          },
          true},
-        {"steep pair within 15 degrees of vertical, row 120 empty", steepPairMissingRow120,
-         false},
+        {"steep pair within 15 degrees of vertical, row 120 empty", steepPairMissingRow120, false},
         {"the same with a pixel added in row 120",
          [&](Gray& g) {
              steepPairMissingRow120(g);
@@ -361,8 +365,9 @@ TEST(ZoomedHalfWidths, CaseTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StageBench b;
-        if (c.cadThickness > 0) box(b.cad, 0, 120 - c.cadThickness / 2, 239,
-                                    120 - c.cadThickness / 2 + c.cadThickness - 1, 255);
+        if (c.cadThickness > 0)
+            box(b.cad, 0, 120 - c.cadThickness / 2, 239,
+                120 - c.cadThickness / 2 + c.cadThickness - 1, 255);
         c.draw(b.image);
         c.set(b);
         b.cadWork = b.cad;
@@ -371,8 +376,8 @@ TEST(ZoomedHalfWidths, CaseTable) {
         std::memcpy(b.scratch.data() + kPlaneBytes, lineSkeleton.data(), kPlaneBytes);
         int qx = -1, qy = -1;
         const float hw = tarvik::nearestHalfWidth(lineSkeleton.data(), kSide, 120, 120, &qx, &qy);
-        const tarvik::PendingWidthCode pending = tarvik::compareZoomedHalfWidths(
-            b.planes(), b.limits(), hw, qx, qy, 2, c.widthFactor);
+        const tarvik::PendingWidthCode pending =
+            tarvik::compareZoomedHalfWidths(b.planes(), b.limits(), hw, qx, qy, 2, c.widthFactor);
         EXPECT_EQ(pending.code, c.code);
         if (c.code != 0) {
             EXPECT_FLOAT_EQ(pending.score, c.score);
@@ -412,48 +417,82 @@ TEST(ZoomedEdgeDecision, CaseTable) {
         Outcome expected;
     };
     const Case cases[] = {
-        {"missing bite, ratio 0.375 above P[1] = 0.3: 200", biteLine,
-         [](StageBench& b) { b.params[1] = 0.3f; }, {}, 0, {}, {200, 0.375f, -4, -1}},
-        {"missing bite below P[1], vM x ratio = 3 above P[3]: 201", biteLine,
+        {"missing bite, ratio 0.375 above P[1] = 0.3: 200",
+         biteLine,
+         [](StageBench& b) { b.params[1] = 0.3f; },
+         {},
+         0,
+         {},
+         {200, 0.375f, -4, -1}},
+        {"missing bite below P[1], vM x ratio = 3 above P[3]: 201",
+         biteLine,
          [](StageBench& b) {
              b.params[1] = 0.4f;
              b.params[3] = 2.0f;
          },
-         {}, 0, {}, {201, 3.0f, -4, -1}},
-        {"width table for vM = 8 replaces P[1] and P[3] by e[2] and e[4]", biteLine,
+         {},
+         0,
+         {},
+         {201, 3.0f, -4, -1}},
+        {"width table for vM = 8 replaces P[1] and P[3] by e[2] and e[4]",
+         biteLine,
          [](StageBench& b) {
              b.params[1] = 0.3f;
              b.params[3] = 2.0f;
              b.widthTable = {9, 0, 0.4f, 0, 5, 0, 0, 0, 0};
          },
-         {}, 0, {}, kNoFlaw},
-        {"extra tower at (150, 100), ratio 0.5 above P[0]: 210 with offset (15, -10)", towerLine,
-         [](StageBench& b) { b.params[0] = 0.3f; }, {}, 0, {}, {210, 0.5f, 15, -10}},
-        {"extra tower below P[0], vE x ratio = 5 above P[2]: 211", towerLine,
+         {},
+         0,
+         {},
+         kNoFlaw},
+        {"extra tower at (150, 100), ratio 0.5 above P[0]: 210 with offset (15, -10)",
+         towerLine,
+         [](StageBench& b) { b.params[0] = 0.3f; },
+         {},
+         0,
+         {},
+         {210, 0.5f, 15, -10}},
+        {"extra tower below P[0], vE x ratio = 5 above P[2]: 211",
+         towerLine,
          [](StageBench& b) {
              b.params[0] = 0.6f;
              b.params[2] = 4.0f;
          },
-         {}, 0, {}, {211, 5.0f, 15, -10}},
+         {},
+         0,
+         {},
+         {211, 5.0f, 15, -10}},
         {"extra and missing both qualify: the extra decides",
          [](Gray& cad, Gray& image) {
              towerLine(cad, image);
              box(image, 100, 122, 125, 129, 0);
          },
-         [](StageBench& b) { b.params[0] = b.params[1] = 0.3f; }, {}, 0, {}, {210, 0.5f, 15, -10}},
+         [](StageBench& b) { b.params[0] = b.params[1] = 0.3f; },
+         {},
+         0,
+         {},
+         {210, 0.5f, 15, -10}},
         {"extra below its thresholds: the missing decides",
          [](Gray& cad, Gray& image) {
              towerLine(cad, image);
              box(image, 100, 122, 125, 129, 0);
          },
-         [](StageBench& b) { b.params[1] = 0.3f; }, {}, 0, {}, {200, 0.35f, -9, 1}},
+         [](StageBench& b) { b.params[1] = 0.3f; },
+         {},
+         0,
+         {},
+         {200, 0.35f, -9, 1}},
         {"a bite leaving a stroke of half-width 2 of 10: ratio 0.75 becomes 1 - 2 / 10",
          [](Gray& cad, Gray& image) {
              box(cad, 0, 110, 239, 129, 255);
              image = cad;
              box(image, 105, 110, 135, 125, 0);
          },
-         [](StageBench& b) { b.params[1] = 0.3f; }, {}, 0, {}, {200, 0.8f, -7, 2}},
+         [](StageBench& b) { b.params[1] = 0.3f; },
+         {},
+         0,
+         {},
+         {200, 0.8f, -7, 2}},
         {"a missing ratio above 0.99 reports 0.99",
          [](Gray& cad, Gray& image) {
              box(cad, 0, 60, 239, 179, 255);
@@ -461,40 +500,62 @@ TEST(ZoomedEdgeDecision, CaseTable) {
              box(image, 118, 60, 122, 64, 0);
              box(image, 21, 65, 219, 176, 0);
          },
-         [](StageBench& b) { b.params[1] = 0.3f; }, {}, 0, {}, {200, 0.99f, -49, 27}},
+         [](StageBench& b) { b.params[1] = 0.3f; },
+         {},
+         0,
+         {},
+         {200, 0.99f, -49, 27}},
         {"where the band cuts the CAD it counts as edge",
          [](Gray& cad, Gray& image) {
              box(cad, 100, 0, 139, 239, 255);
              image = cad;
              box(image, 105, 2, 134, 110, 0);
          },
-         [](StageBench& b) { b.params[1] = 0.3f; }, {}, 0, {}, {200, 0.99f, -7, -5}},
+         [](StageBench& b) { b.params[1] = 0.3f; },
+         {},
+         0,
+         {},
+         {200, 0.99f, -7, -5}},
         {"no difference: the pending code with its score",
          [](Gray& cad, Gray& image) {
              box(cad, 0, 110, 239, 129, 255);
              image = cad;
          },
-         [](StageBench& b) { b.params[0] = b.params[1] = 0.0f; }, {}, 0, {221, 0.25f},
+         [](StageBench& b) { b.params[0] = b.params[1] = 0.0f; },
+         {},
+         0,
+         {221, 0.25f},
          widthCode(221, 0.25f)},
         {"no difference, nothing pending: 0, nothing written",
          [](Gray& cad, Gray& image) {
              box(cad, 0, 110, 239, 129, 255);
              image = cad;
          },
-         [](StageBench& b) { b.params[0] = b.params[1] = 0.0f; }, {}, 0, {}, kNoFlaw},
+         [](StageBench& b) { b.params[0] = b.params[1] = 0.0f; },
+         {},
+         0,
+         {},
+         kNoFlaw},
         {"an image 4 rows lower, unaligned: extra and missing strips",
          [](Gray& cad, Gray& image) {
              box(cad, 0, 110, 239, 129, 255);
              image = shifted(cad, 0, 4);
          },
-         [](StageBench& b) { b.params[0] = b.params[1] = 0.01f; }, {}, 4, {},
+         [](StageBench& b) { b.params[0] = b.params[1] = 0.01f; },
+         {},
+         4,
+         {},
          {210, 0.15f, -48, 6}},
         {"the same image aligned by dy = -4: no difference",
          [](Gray& cad, Gray& image) {
              box(cad, 0, 110, 239, 129, 255);
              image = shifted(cad, 0, 4);
          },
-         [](StageBench& b) { b.params[0] = b.params[1] = 0.01f; }, {0, -4, 0}, 4, {}, kNoFlaw},
+         [](StageBench& b) { b.params[0] = b.params[1] = 0.01f; },
+         {0, -4, 0},
+         4,
+         {},
+         kNoFlaw},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -543,8 +604,7 @@ TEST(ClassifyCandidateZoomed, LinesThatMissTheCentreAreNotMeasured) {
         std::function<void(Gray& codes)> draw;
     };
     const Case cases[] = {
-        {"a line ending right of the centre",
-         [](Gray& c) { box(c, 62, 59, 119, 60, 170); }},
+        {"a line ending right of the centre", [](Gray& c) { box(c, 62, 59, 119, 60, 170); }},
         {"a line leaving a pad that covers the centre: pads are off the skeleton",
          [](Gray& c) {
              box(c, 40, 40, 80, 80, 160);
@@ -696,15 +756,15 @@ TEST(ClassifyCandidateZoomed, UnforeseenPlanesAndBandsStayInsideThePlanes) {
             // A CAD of blobs (or all material) and an image near it, so the
             // climbs run; a last one unrelated to it.
             call.cad = seed < 4 ? randomBlobs(seed, 30) : plane(kSide, 255);
-            call.image = seed < 3 ? shifted(call.cad, int(seed), -int(seed)) : randomBlobs(seed, 30);
+            call.image =
+                seed < 3 ? shifted(call.cad, int(seed), -int(seed)) : randomBlobs(seed, 30);
             for (int i = 0; i < 3; ++i) box(call.image, 30 * i + 80, 100, 30 * i + 90, 125, 255);
             call.params = std::vector<float>(35, 0.0f);
             call.band = band;
             call.thinCadLimit = call.thinImageLimit = 3;
             const Outcome o = classify(call);
             const int codes[] = {0, 200, 201, 210, 211, 220, 221};
-            EXPECT_NE(std::find(std::begin(codes), std::end(codes), o.code), std::end(codes))
-                << o;
+            EXPECT_NE(std::find(std::begin(codes), std::end(codes), o.code), std::end(codes)) << o;
         }
     }
 }
