@@ -83,6 +83,15 @@ void votePlane(float* plane, const std::vector<int32_t>& edgePixels, const Ring&
     }
 }
 
+// The last voting plane (1..nR - 2) whose radius rMin + p * rStep is at most
+// `reach` in magnitude, or -1 when there is none; rStep is not 0.
+int64_t lastReachablePlane(int rMin, int rStep, int64_t nR, double reach) {
+    const double bound = rStep > 0 ? (reach - rMin) / rStep : (-reach - rMin) / rStep;
+    if (nR < 3 || !(bound >= 1.0)) return -1;
+    if (bound >= static_cast<double>(nR - 2)) return nR - 2;
+    return static_cast<int64_t>(bound);
+}
+
 }  // namespace
 
 std::vector<CircleVote> readCirclePeaks(const float* acc, int64_t gridW, int64_t gridH,
@@ -184,8 +193,18 @@ void houghCircles(std::vector<CircleVote>& out, const uint8_t* img, int width, i
     const int64_t nR = int64_t(steps) + 1;
     const int64_t planes = std::max<int64_t>(nR, 0);
 
+    // A vote lands exactly |r| from the edge pixel that casts it, and only
+    // votes on the grid count, so radii beyond the grid's diagonal place none.
+    // They are not voted, and with minVotes >= 1 their planes, which stay all
+    // zero and can hold neither a peak nor a circle, are not kept: a host's
+    // huge radius range then costs nothing beyond the image.
+    const double reach = std::hypot(double(gridW) * cell, double(gridH) * cell) + 1.0;
+    const int64_t keptPlanes =
+        minVotes >= 1 ? std::min(planes, lastReachablePlane(rMin, rStep, nR, reach) + 2)
+                      : planes;
+
     const size_t planeCells = checkedProduct(size_t(gridW), size_t(gridH));
-    std::vector<float> acc(checkedProduct(planeCells, size_t(planes)), 0.0f);
+    std::vector<float> acc(checkedProduct(planeCells, size_t(keptPlanes)), 0.0f);
 
     if (nR >= 3) {
         const size_t n = imageBytes(width, height);
@@ -203,8 +222,9 @@ void houghCircles(std::vector<CircleVote>& out, const uint8_t* img, int width, i
                     edgePixels.push_back(x);
                     edgePixels.push_back(y);
                 }
-        for (int64_t p = 1; p + 1 < nR; ++p) {
+        for (int64_t p = 1; p + 1 < nR && p < keptPlanes; ++p) {
             const float r = static_cast<float>(rMin + p * rStep);
+            if (std::fabs(r) > reach) continue;
             votePlane(acc.data() + size_t(p) * planeCells, edgePixels,
                       votingRing(r, minAngleStepDeg), gridW, gridH, cell);
         }
@@ -214,7 +234,7 @@ void houghCircles(std::vector<CircleVote>& out, const uint8_t* img, int width, i
     for (const float v : acc)
         if (v > static_cast<float>(peak)) peak = votesToInt(v);
 
-    std::vector<CircleVote> found = readCirclePeaks(acc.data(), gridW, gridH, planes, rMin, rStep,
+    std::vector<CircleVote> found = readCirclePeaks(acc.data(), gridW, gridH, keptPlanes, rMin, rStep,
                                                     cell, minVotes, maxCircles, mergeDistance);
     *maxVote = peak;
     out = std::move(found);

@@ -55,10 +55,9 @@ float distanceToCentre(int x, int y) {
     return std::sqrt(static_cast<float>(dx * dx + dy * dy));
 }
 
-// Whether the CAD line skeleton (pads taken off) passes the centre. A plane
-// without skeleton pixels passes: the measurements then run on what the
-// planes hold.
-bool lineCrossesCentre(const uint8_t* skeleton) {
+}  // namespace
+
+bool zoomedLinePassesCentre(const uint8_t* skeleton) {
     int minRow = kSide, maxRow = -1, minCol = kSide, maxCol = -1;
     int bestD2 = INT_MAX, nearX = 0, nearY = 0;
     for (int x = 0; x < kSide; ++x) {
@@ -121,6 +120,8 @@ bool lineCrossesCentre(const uint8_t* skeleton) {
     if (std::fabs(std::fabs(a) - 90.0f) < kAxisTolerance) return columnHasPixel(kCentre);
     return true;
 }
+
+namespace {
 
 // The samples the alignment scores: neither the centre, where the flaw is,
 // nor the pads, nor the border bands.
@@ -259,7 +260,7 @@ Climb climbByPeeling(const ZoomedPlanes& planes, const uint8_t* mask, float s0) 
 // fewest differing pixels in the comparison band (the first of equal counts).
 void refineAlignment(const uint8_t* cad, const uint8_t* image, int bandX, int bandY,
                      ZoomedAlignment& a) {
-    constexpr int offsets[9][2] = {{0, 0}, {2, 0},  {1, 0},  {-2, 0}, {-1, 0},
+    constexpr int offsets[9][2] = {{0, 0}, {2, 0}, {1, 0},  {-2, 0}, {-1, 0},
                                    {0, 1}, {0, 2}, {0, -1}, {0, -2}};
     const ComparisonBand band = comparisonBand(a, bandX, bandY);
     const int64_t y0 = std::max<int64_t>(band.firstRow, 0);
@@ -298,8 +299,9 @@ int classifyCandidateZoomed(uint8_t* scratch, const uint8_t* cadCodes, uint8_t* 
                             const float* widthTable, int widthCount, float widthTolerance,
                             int* offsetX, int* offsetY, int thinCadLimit, int thinImageLimit) {
     std::unique_ptr<int16_t[]> fillStack(new int16_t[kFillStackEntries]);
-    const ZoomedPlanes planes{cadCodes,  cadPlane, imagePlane,           cadWork,
-                              imageWork, scratch,  scratch + kPlaneBytes, fillStack.get()};
+    const ZoomedPlanes planes{
+        cadCodes,       cadPlane, imagePlane, cadWork, imageWork, scratch, scratch + kPlaneBytes,
+        fillStack.get()};
     const ZoomedLimits limits{InspectParams::fromHost(params, InspectParams::kCount),
                               WidthTable{widthTable, widthCount}, thinCadLimit, thinImageLimit};
 
@@ -310,8 +312,8 @@ int classifyCandidateZoomed(uint8_t* scratch, const uint8_t* cadCodes, uint8_t* 
 
     int px = -1, py = -1;
     nearestHalfWidth(cadWork, kSide, kCentre, kCentre, &px, &py);
-    const float widthFactor = isSkeletonBentNear(cadWork, kSide, px, py) ? 1.0f + widthTolerance
-                                                                         : 1.0f;
+    const float widthFactor =
+        isSkeletonBentNear(cadWork, kSide, px, py) ? 1.0f + widthTolerance : 1.0f;
 
     // Prune the spur nearest the centre, unless that moves the line's nearest
     // point away from the centre by more than its half-width.
@@ -336,7 +338,7 @@ int classifyCandidateZoomed(uint8_t* scratch, const uint8_t* cadCodes, uint8_t* 
     copyPlane(planes.cadLineSkeleton, cadWork);
     spurCount = std::max(spurCount, 2);
 
-    if (!lineCrossesCentre(cadWork)) return 0;
+    if (!zoomedLinePassesCentre(cadWork)) return 0;
 
     // Coarse-to-fine alignment of the CAD on the image.
     uint8_t* mask = scratch;
@@ -366,8 +368,7 @@ int classifyCandidateZoomed(uint8_t* scratch, const uint8_t* cadCodes, uint8_t* 
         moved = grown.layers > 0;
     } else {
         if (peeled.layers > 0)
-            imaging::peelRegionGray8(planes.fillStack, cadWork, kSide, kSide, kSide,
-                                     peeled.layers);
+            imaging::peelRegionGray8(planes.fillStack, cadWork, kSide, kSide, kSide, peeled.layers);
         alignment = {peeled.dx, peeled.dy, peeled.layers};
         moved = peeled.layers > 0;
     }

@@ -24,6 +24,14 @@ namespace tarvik {
 // Returns 0 (no flaw), 200, 201, 210, 211, 220 or 221. A non-zero result
 // writes *score; 200 to 211 also write the flaw's offset from the window
 // centre in 120-window pixels to *offsetX, *offsetY.
+// Whether a line skeleton on a 240x240 plane passes the centre. It must span
+// rows or columns 117 to 123; a skeleton less than 3 pixels wide (high) must
+// then hold a pixel in row (column) 120, and so must a line within 15
+// degrees of vertical (horizontal), judged by the direction from the centre
+// to the nearest skeleton pixel or, within 3 pixels of it, by that pixel's
+// neighbours. An empty plane passes.
+bool zoomedLinePassesCentre(const uint8_t* skeleton);
+
 int classifyCandidateZoomed(uint8_t* scratch, const uint8_t* cadCodes, uint8_t* cadPlane,
                             const uint8_t* imagePlane, uint8_t* cadWork, uint8_t* imageWork,
                             const float* params, int bandX, int bandY, float* score,

@@ -113,8 +113,8 @@ void keepLargestImagePiece(int16_t* stack, uint8_t* image) {
     for (int x = 0; x < kSide; ++x) {
         for (int y = 0; y < kSide; ++y) {
             if (image[pixelOffset(x, y, kSide)] != kMissing) continue;
-            const int count = imaging::seedFillGray8(stack, image, kSide, kSide, kSide, x, y, 255,
-                                                     nullptr);
+            const int count =
+                imaging::seedFillGray8(stack, image, kSide, kSide, kSide, x, y, 255, nullptr);
             if (count > bestCount) {
                 if (bestX >= 0)
                     imaging::seedFillGray8(stack, image, kSide, kSide, kSide, bestX, bestY, 0,
@@ -185,7 +185,8 @@ PendingWidthCode compareZoomedHalfWidths(const ZoomedPlanes& planes, const Zoome
     float hwImg = nearestHalfWidth(image, kSide, cadX, cadY, &rx, &ry);
     float hw = cadHalfWidth;
     int reach = -1;
-    if (imaging::truncToInt(static_cast<double>(hw) * 2.0, reach)) reach = std::min(reach, kMaxWalkReach);
+    if (imaging::truncToInt(static_cast<double>(hw) * 2.0, reach))
+        reach = std::min(reach, kMaxWalkReach);
     const int walk = walkLineFrom(planes.cadLineSkeleton, image, &rx, &ry, reach);
     if (static_cast<float>(walk) > 0.0f) {
         hwImg = static_cast<float>(walk);
@@ -234,10 +235,10 @@ int32_t decideZoomedEdges(const ZoomedPlanes& planes, const ZoomedLimits& limits
     weightObliqueEdges(cad, kSide, kSide, kSide);
     const bool hasExtra = posE[0] >= 0 && posE[1] >= 0;
     const bool hasMissing = posM[0] >= 0 && posM[1] >= 0;
-    const int vE = std::max(hasExtra ? nearestSkeletonValue(cad, posE[0], posE[1]) : 0,
-                            kMinCadHalfWidth);
-    const int vM = std::max(hasMissing ? nearestSkeletonValue(cad, posM[0], posM[1]) : 0,
-                            kMinCadHalfWidth);
+    const int vE =
+        std::max(hasExtra ? nearestSkeletonValue(cad, posE[0], posE[1]) : 0, kMinCadHalfWidth);
+    const int vM =
+        std::max(hasMissing ? nearestSkeletonValue(cad, posM[0], posM[1]) : 0, kMinCadHalfWidth);
     const float ratioE = halfRatio(wE, vE);
     float ratioM = halfRatio(wM, vM);
 

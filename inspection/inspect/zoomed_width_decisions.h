@@ -15,14 +15,14 @@ namespace tarvik {
 // The planes of one zoomed classification: 240x240 bytes with stride 240,
 // (x, y) = (column, row), centre (120, 120), set when non-zero.
 struct ZoomedPlanes {
-    const uint8_t* cadCodes;     // the 120x120 CAD code window (stride 120)
-    uint8_t* cadPlane;           // two-level CAD; the edge decision makes it its edge plane
-    const uint8_t* imagePlane;   // two-level test image, read only
-    uint8_t* cadWork;            // overwritten freely
-    uint8_t* imageWork;          // overwritten freely
-    uint8_t* scratch;            // undo copy, match mask and difference plane in turn
-    uint8_t* cadLineSkeleton;    // the CAD half-width skeleton with its pads taken off
-    int16_t* fillStack;          // three int16 per plane pixel
+    const uint8_t* cadCodes;    // the 120x120 CAD code window (stride 120)
+    uint8_t* cadPlane;          // two-level CAD; the edge decision makes it its edge plane
+    const uint8_t* imagePlane;  // two-level test image, read only
+    uint8_t* cadWork;           // overwritten freely
+    uint8_t* imageWork;         // overwritten freely
+    uint8_t* scratch;           // undo copy, match mask and difference plane in turn
+    uint8_t* cadLineSkeleton;   // the CAD half-width skeleton with its pads taken off
+    int16_t* fillStack;         // three int16 per plane pixel
 };
 
 // The host's settings both stages read.

@@ -102,6 +102,25 @@ TEST(HoughCircles, OnlyTheInnerRadiiOfTheRangeVote) {
     }
 }
 
+TEST(HoughCircles, RadiiBeyondTheImageCostNothingAndChangeNothing) {
+    // No radius above the 100x90 image's diagonal can place a vote, so a range
+    // reaching a million pixels finds exactly what the range up to 300 finds,
+    // without a plane per radius.
+    const Bytes disc = drawnRing(0, 20);
+    for (int minVotes : {1, 5}) {
+        const Search nearRange = search(disc, 300, 10, 2, minVotes);
+        const Search hugeRange = search(disc, 1000000, 10, 2, minVotes);
+        EXPECT_EQ(hugeRange.maxVote, nearRange.maxVote);
+        ASSERT_EQ(hugeRange.found.size(), nearRange.found.size());
+        for (size_t i = 0; i < nearRange.found.size(); ++i) {
+            EXPECT_EQ(hugeRange.found[i].votes, nearRange.found[i].votes);
+            EXPECT_EQ(hugeRange.found[i].x, nearRange.found[i].x);
+            EXPECT_EQ(hugeRange.found[i].y, nearRange.found[i].y);
+            EXPECT_EQ(hugeRange.found[i].radius, nearRange.found[i].radius);
+        }
+    }
+}
+
 TEST(HoughCircles, AngleStepsThatWouldNotAdvanceStillEnd) {
     const Bytes disc = drawnRing(0, 20);
     const float nan = std::numeric_limits<float>::quiet_NaN();
