@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "inspection/inspect/first_classifier_centre.h"
+#include "inspection/inspect/first_classifier_round_pad.h"
 #include "inspection/inspect/first_classifier_run.h"
 
 namespace tarvik {
@@ -35,7 +36,8 @@ int32_t classifyCandidate(uint8_t* work, uint8_t* cadWindow, uint8_t* imageWindo
     run.stack = stack.get();
 
     if (const StageOutcome code = runCentreStage(run)) return *code;
-    // The later stages are still to come: no flaw beyond the centre.
+    if (const StageOutcome code = runRoundPadStage(run)) return *code;
+    // The later stages are still to come: no flaw beyond the round pad.
     return 0;
 }
 
