@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "inspection/inspect/first_classifier_centre.h"
+#include "inspection/inspect/first_classifier_decisions.h"
+#include "inspection/inspect/first_classifier_holes.h"
 #include "inspection/inspect/first_classifier_round_pad.h"
 #include "inspection/inspect/first_classifier_run.h"
 
@@ -37,8 +39,9 @@ int32_t classifyCandidate(uint8_t* work, uint8_t* cadWindow, uint8_t* imageWindo
 
     if (const StageOutcome code = runCentreStage(run)) return *code;
     if (const StageOutcome code = runRoundPadStage(run)) return *code;
-    // The later stages are still to come: no flaw beyond the round pad.
-    return 0;
+    if (const StageOutcome code = runHoleStage(run)) return *code;
+    // The ring, line and width stages are still to come.
+    return finalDecision(run);
 }
 
 }  // namespace tarvik
