@@ -5,8 +5,10 @@
 #include "inspection/inspect/first_classifier_centre.h"
 #include "inspection/inspect/first_classifier_decisions.h"
 #include "inspection/inspect/first_classifier_holes.h"
+#include "inspection/inspect/first_classifier_line.h"
 #include "inspection/inspect/first_classifier_round_pad.h"
 #include "inspection/inspect/first_classifier_run.h"
+#include "inspection/records.h"
 
 namespace tarvik {
 
@@ -40,7 +42,8 @@ int32_t classifyCandidate(uint8_t* work, uint8_t* cadWindow, uint8_t* imageWindo
     if (const StageOutcome code = runCentreStage(run)) return *code;
     if (const StageOutcome code = runRoundPadStage(run)) return *code;
     if (const StageOutcome code = runHoleStage(run)) return *code;
-    // The ring, line and width stages are still to come.
+    if (featureClass == kClassLine) return runLineStage(run);
+    // The ring and width stages are still to come.
     return finalDecision(run);
 }
 

@@ -96,4 +96,28 @@ TEST(FirstClassifierCentre, CaseTable) {
     }
 }
 
+// A line whose image falls 13 pixels short at the left: broken with the
+// bands at 0, whole once they are 10. The caller's windows come back with
+// the wider bands cleared, and the line goes on to the second classifier.
+TEST(FirstClassifierCentre, WidenedBandsClearTheCallersWindows) {
+    Call c;
+    c.featureClass = 2;
+    box(c.cad, 0, 55, 119, 64, 255);
+    box(c.image, 13, 55, 119, 64, 255);
+    box(c.image, 0, 0, 119, 2, 255);  // material in the top rows, kept out of the bands' way
+    c.bandX = 1;
+    c.bandY = 3;
+    c.run();
+    EXPECT_EQ(c.code, 20);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const bool band = x < 11 || x > 108 || y < 13 || y > 106;
+            if (!band) continue;
+            ASSERT_EQ(c.image.at(x, y), 0) << x << "," << y;
+            ASSERT_EQ(c.cad.at(x, y), 0) << x << "," << y;
+        }
+    EXPECT_EQ(c.cad.at(11, 60), 255);
+    EXPECT_EQ(c.image.at(108, 60), 255);
+}
+
 }  // namespace
