@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "inspection/inspect/first_classifier_centre.h"
-#include "inspection/inspect/first_classifier_decisions.h"
 #include "inspection/inspect/first_classifier_holes.h"
 #include "inspection/inspect/first_classifier_line.h"
 #include "inspection/inspect/first_classifier_round_pad.h"
 #include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier_widths.h"
 #include "inspection/records.h"
 
 namespace tarvik {
@@ -42,9 +42,12 @@ int32_t classifyCandidate(uint8_t* work, uint8_t* cadWindow, uint8_t* imageWindo
     if (const StageOutcome code = runCentreStage(run)) return *code;
     if (const StageOutcome code = runRoundPadStage(run)) return *code;
     if (const StageOutcome code = runHoleStage(run)) return *code;
-    if (featureClass == kClassLine) return runLineStage(run);
-    // The ring and width stages are still to come.
-    return finalDecision(run);
+    switch (featureClass) {
+        case kClassLine:
+            return runLineStage(run);
+        default:
+            return runWidthStage(run);
+    }
 }
 
 }  // namespace tarvik
