@@ -5,6 +5,7 @@
 #include "inspection/inspect/first_classifier_centre.h"
 #include "inspection/inspect/first_classifier_holes.h"
 #include "inspection/inspect/first_classifier_line.h"
+#include "inspection/inspect/first_classifier_ring.h"
 #include "inspection/inspect/first_classifier_round_pad.h"
 #include "inspection/inspect/first_classifier_run.h"
 #include "inspection/inspect/first_classifier_widths.h"
@@ -45,6 +46,9 @@ int32_t classifyCandidate(uint8_t* work, uint8_t* cadWindow, uint8_t* imageWindo
     switch (featureClass) {
         case kClassLine:
             return runLineStage(run);
+        case kClassCircularPad:
+            if (const StageOutcome code = runRingStage(run)) return *code;
+            return runWidthStage(run);
         default:
             return runWidthStage(run);
     }
