@@ -17,11 +17,11 @@ int32_t classifyCandidate(uint8_t* work, uint8_t* cadWindow, uint8_t* imageWindo
                           const uint8_t* cadZoom, const uint8_t* imageZoom, int featureClass,
                           const float* params, int bandX, int bandY, float* score, bool near151,
                           int* offsetX, int* offsetY) {
+    if (score != nullptr) *score = 0.0f;
     if (work == nullptr || cadWindow == nullptr || imageWindow == nullptr || cadZoom == nullptr ||
         imageZoom == nullptr || params == nullptr || score == nullptr || offsetX == nullptr ||
         offsetY == nullptr)
         return 0;
-    *score = 0.0f;
 
     const std::unique_ptr<int16_t[]> stack(new int16_t[kClassifierStackInt16]);
     FirstClassifierRun run;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/numeric.h"
 #include "inspection/inspect/difference_regions.h"
 #include "inspection/inspect/first_classifier_decisions.h"
 #include "inspection/inspect/window_tests.h"

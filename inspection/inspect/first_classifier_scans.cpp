@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "imaging/edge_point.h"
 #include "imaging/finders.h"
@@ -12,11 +13,12 @@ namespace tarvik {
 bool scanInnerArea(const FirstClassifierRun& run, const uint8_t* plane, const InnerScan& scan,
                    CircleRecord& circle, float* points) {
     for (int i = 0; i < 2 * scan.rays; ++i) points[i] = -FLT_MAX;
-    const int width = kWindowSide - 2 * run.bandX, height = kWindowSide - 2 * run.bandY;
+    const int64_t width = kWindowSide - 2 * int64_t(run.bandX);
+    const int64_t height = kWindowSide - 2 * int64_t(run.bandY);
     if (run.bandX < 0 || run.bandY < 0 || width < 1 || height < 1) return false;
     const uint8_t* inner = plane + imaging::pixelOffset(run.bandX, run.bandY, kWindowSide);
     return imaging::findCircleBasic(
-        inner, width, kWindowSide, height, scan.centreX, scan.centreY, scan.outerRadius,
+        inner, int(width), kWindowSide, int(height), scan.centreX, scan.centreY, scan.outerRadius,
         scan.innerRadius, -180.0f, 180.0f, scan.outward, scan.polarity, scan.threshold, scan.rays,
         scan.halfWindow, 0, circle.c, reinterpret_cast<imaging::EdgePoint*>(points));
 }

@@ -163,7 +163,9 @@ TEST(FirstClassifierHoles, SkeletonPointAndDirection) {
         const tarvik::FirstClassifierRun run = handOver(c, stack);
         EXPECT_EQ(run.horizontal, k.horizontal);
         EXPECT_EQ(run.vertical, k.vertical);
-        if (k.angle != kAnyAngle) EXPECT_NEAR(run.angle, k.angle, 3.0f);
+        if (k.angle != kAnyAngle) {
+            EXPECT_NEAR(run.angle, k.angle, 3.0f);
+        }
         EXPECT_LE(std::fabs(run.angle), 90.0f);
         EXPECT_EQ(run.cadLineEnd, k.lineEnd);
         EXPECT_EQ(run.pendingCode, 0);

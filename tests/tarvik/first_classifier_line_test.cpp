@@ -76,7 +76,9 @@ TEST(FirstClassifierLine, CaseTable) {
         k.extra(c.image);
         c.run();
         EXPECT_EQ(c.code, k.code);
-        if (k.score != kAnyScore) EXPECT_NEAR(c.score, k.score, 1e-5);
+        if (k.score != kAnyScore) {
+            EXPECT_NEAR(c.score, k.score, 1e-5);
+        }
         EXPECT_EQ(c.offsetX, 0);
         EXPECT_EQ(c.offsetY, 0);
     }
