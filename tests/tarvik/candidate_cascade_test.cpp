@@ -67,23 +67,46 @@ TEST(CandidateCascade, DrawnFlawsReportTheirCodes) {
         int32_t score;  // as reported; -1: not checked
     };
     const Case cases[] = {
+        {"an open line", [](SceneBuilder& b) { b.open({200, 90}, {200, 110}, 4); }, {200, 100},
+         tarvik::kFlawEmpty, -1},
         {"a short between two pads",
          [](SceneBuilder& b) {
              b.rectPad({130, 180, 180, 230});
              b.shortCircuit({175, 205}, {205, 205}, 6);
          },
          {190, 205}, tarvik::kFlawSplit, 0},
-        {"an extra blob beside a line",
-         [](SceneBuilder& b) { b.extraBlob({200, 115}, 3); }, {200, 112},
-         tarvik::kFlawLineRegionDifference, 700},
+        {"a nick in a line", [](SceneBuilder& b) { b.nick({200, 105}, 4); }, {200, 104},
+         tarvik::kFlawZoomedMissingRatio, -1},
+        {"a nick in a pad", [](SceneBuilder& b) { b.nick({200, 205}, 5); }, {200, 205},
+         tarvik::kFlawRectPadMissing, -1},
+        {"a nick in a round pad", [](SceneBuilder& b) { b.nick({318, 300}, 5); }, {318, 300},
+         tarvik::kFlawRoundPadMissing, -1},
+        {"a protrusion on a line", [](SceneBuilder& b) { b.protrusion({200, 105}, 4); },
+         {200, 106}, tarvik::kFlawZoomedExtraRatio, -1},
+        {"a protrusion on a pad", [](SceneBuilder& b) { b.protrusion({200, 205}, 5); },
+         {200, 205}, tarvik::kFlawRectPadExtra, -1},
+        {"a protrusion on a round pad", [](SceneBuilder& b) { b.protrusion({318, 300}, 5); },
+         {318, 300}, tarvik::kFlawRoundPadExtra, -1},
+        {"a pinhole in a line", [](SceneBuilder& b) { b.pinhole({200, 100}, 2); }, {200, 100},
+         tarvik::kFlawEnclosedVoid, -1},
+        {"a pinhole in a pad", [](SceneBuilder& b) { b.pinhole({215, 205}, 3); }, {215, 205},
+         tarvik::kFlawHoleInRectPad, -1},
+        {"a pinhole in a round pad", [](SceneBuilder& b) { b.pinhole({305, 300}, 3); },
+         {305, 300}, tarvik::kFlawHoleInFeature, -1},
+        {"an extra blob beside a line", [](SceneBuilder& b) { b.extraBlob({200, 115}, 3); },
+         {200, 112}, tarvik::kFlawLineRegionDifference, 700},
         {"a round pad missing, a line within the window",
          [](SceneBuilder& b) {
              b.missing(3);
              b.line({260, 345}, {340, 345}, 6);
          },
          {300, 300}, tarvik::kFlawRoundPadMissing, 99900},
-        {"a line missing near a pad", [](SceneBuilder& b) { b.missing(4); }, {230, 270},
+        {"a line missing below a pad", [](SceneBuilder& b) { b.missing(4); }, {230, 270},
          tarvik::kFlawZoomedMissingWidth, 99900},
+        {"a wider line", [](SceneBuilder& b) { b.lineWidth(1, 12); }, {100, 250},
+         tarvik::kFlawLineWider, -1},
+        {"a narrower line", [](SceneBuilder& b) { b.lineWidth(1, 5); }, {100, 250},
+         tarvik::kFlawLineNarrower, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +119,118 @@ TEST(CandidateCascade, DrawnFlawsReportTheirCodes) {
         if (c.score >= 0) {
             EXPECT_EQ(run.reports[0].score, c.score);
         }
+    }
+}
+
+// The classifiers' codes carry the flaw's offset from the window centre into
+// the report; the cascade's own codes report the candidate's points.
+TEST(CandidateCascade, ClassifierCodesReportAtTheirOffset) {
+    struct Case {
+        const char* name;
+        void (*draw)(SceneBuilder&);
+        Pt at;
+        int32_t code;
+        int imgX, imgY;
+    };
+    const Case cases[] = {
+        {"first classifier", [](SceneBuilder& b) { b.protrusion({200, 205}, 5); }, {200, 205},
+         tarvik::kFlawRectPadExtra, 196, 205},
+        {"second classifier", [](SceneBuilder& b) { b.nick({200, 105}, 4); }, {200, 104},
+         tarvik::kFlawZoomedMissingRatio, 200, 102},
+        {"region comparison", [](SceneBuilder& b) { b.extraBlob({200, 115}, 3); }, {200, 112},
+         tarvik::kFlawLineRegionDifference, 200, 112},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneBuilder b = board();
+        c.draw(b);
+        InspectRun run(b, sensitive());
+        run.candidateAt(c.at);
+        ASSERT_EQ(run.run(), 1);
+        const FlawReport& r = run.reports[0];
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.imgX, c.imgX);
+        EXPECT_EQ(r.imgY, c.imgY);
+        EXPECT_EQ(r.cadX - int(c.at.x), r.imgX - int(c.at.x)) << "the same offset in both images";
+        EXPECT_EQ(r.cadY - int(c.at.y), r.imgY - int(c.at.y));
+    }
+}
+
+// A void 3 pixels high and 14 long inside a 10-pixel line: the first
+// classifier calls it an enclosed void when it is longer than P[4] times the
+// line's width; below P[4] = 1.0 the void must also reach P[4] of the line's
+// width across it on the twice-scale planes, which this one does only for
+// small P[4].
+TEST(CandidateCascade, AnEnclosedVoidIsConfirmedOnTheZoomedPlanesBelowP4OfOne) {
+    struct Case {
+        float p4;
+        int reports;
+        bool confirmed;  // score is the confirmation's ratio, not the classifier's measure
+    };
+    const Case cases[] = {{0.2f, 1, true}, {0.99f, 0, false}, {1.0f, 1, false}, {5.0f, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.p4);
+        SceneBuilder b = board();
+        b.notch({193, 99, 206, 101});
+        InspectArgs args = sensitive();
+        args.param(4, c.p4);
+        InspectRun run(b, args);
+        run.candidateAt({200, 100});
+        ASSERT_EQ(run.run(), c.reports);
+        if (c.reports == 0) continue;
+        EXPECT_EQ(run.reports[0].code, tarvik::kFlawEnclosedVoid);
+        if (c.confirmed) {
+            EXPECT_LT(run.reports[0].score, 100);
+        } else {
+            EXPECT_GT(run.reports[0].score, 900) << "the CAD line's width";
+        }
+    }
+}
+
+// A line that ends in a pad below the candidate, drawn 12 pixels wide
+// instead of 8: the zoomed classifier finds it wider, which is no flaw where
+// the candidate's CAD point has a pad code within 5 pixels.
+TEST(CandidateCascade, AWiderLineNextToAPadIsNoFlaw) {
+    for (int y : {144, 146}) {
+        SCOPED_TRACE(y);
+        SceneBuilder b(300, 300);
+        const int line = b.line({150, 60}, {150, 150}, 8);
+        b.rectPad({130, 150, 170, 190});
+        b.lineWidth(line, 12);
+        InspectArgs args;
+        args.param(5, 0.2f);
+        InspectRun run(b, args);
+        run.candidateAt({150, double(y)});
+        if (y == 146) {
+            EXPECT_EQ(run.run(), 0) << "the pad's top row lies 4 below";
+            continue;
+        }
+        ASSERT_EQ(run.run(), 1);
+        EXPECT_EQ(run.reports[0].code, tarvik::kFlawLineWider);
+    }
+}
+
+// The pad beside a line that ends in another pad moves 6 pixels closer in
+// the image: only the clearance check, run when P[7] is above 0.01, sees it.
+TEST(CandidateCascade, TheClearanceCheckRunsOnlyAboveP7Of001) {
+    for (float p7 : {0.01f, 0.011f}) {
+        SCOPED_TRACE(p7);
+        SceneBuilder b(300, 300);
+        b.line({150, 60}, {150, 150}, 8);
+        b.rectPad({130, 150, 170, 190});
+        b.rectPad({168, 85, 190, 130});
+        b.shiftRegion({158, 80, 200, 135}, -6, 0);
+        InspectArgs args;
+        args.param(7, p7);
+        InspectRun run(b, args);
+        run.candidateAt({150, 125});
+        if (p7 == 0.01f) {
+            EXPECT_EQ(run.run(), 0);
+            continue;
+        }
+        ASSERT_EQ(run.run(), 1);
+        EXPECT_EQ(run.reports[0].code, tarvik::kFlawClearanceNarrowed);
+        EXPECT_GT(run.reports[0].score, 1);
     }
 }
 
