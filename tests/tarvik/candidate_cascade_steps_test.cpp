@@ -57,7 +57,8 @@ struct Bench {
         candidate.cadX = candidate.cadY = candidate.imgX = candidate.imgY = 60;
     }
 
-    // Steps 9 to 13 of the cascade on the loaded windows.
+    // The cascade from the centre piece to the region comparison, on the
+    // loaded windows.
     StepVerdict compare(int featureClass) {
         const tarvik::InspectContext c = context();
         loadWindows();
