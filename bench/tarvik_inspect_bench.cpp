@@ -125,25 +125,28 @@ void BM_InspectCandidateWindowsAlignmentClass(benchmark::State& state) {
 }
 BENCHMARK(BM_InspectCandidateWindowsAlignmentClass)->Unit(benchmark::kMillisecond);
 
-// The whole export, CAD corrections included; the CAD is restored between
-// calls outside the timing.
+// The whole export, CAD corrections and candidate checks included, with room
+// for a report per candidate; the CAD and the candidate array (which the
+// export corrects and compacts in place) are restored outside the timing.
 void inspectExport(benchmark::State& state, int candidateCount) {
     const Board& b = board();
     scene::Gray cad = b.cad;
     std::vector<CandidatePair> candidates = b.candidates;
-    std::vector<FlawReport> reports(16);
+    std::vector<FlawReport> reports(size_t(kCandidates) + 1);
+    int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         cad.pixels = b.cad.pixels;
+        candidates = b.candidates;
         state.ResumeTiming();
-        const int n =
-            ::inspect(cad.data(), nullptr, kSide, kSide, kSide, b.img.data(), kSide, kSide, kSide,
+        n = ::inspect(cad.data(), nullptr, kSide, kSide, kSide, b.img.data(), kSide, kSide, kSide,
                       0, 0, b.params.data(), int(b.params.size()), candidates.data(),
                       candidateCount, 0, 0, reports.data(), int(reports.size()) * 7, nullptr, true,
                       nullptr, 0, nullptr, nullptr, 0, 0, nullptr);
         benchmark::DoNotOptimize(n);
     }
     state.SetItemsProcessed(state.iterations() * candidateCount);
+    state.counters["reports"] = n;
 }
 
 void BM_InspectExport_500Candidates(benchmark::State& state) { inspectExport(state, kCandidates); }
