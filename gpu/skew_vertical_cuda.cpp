@@ -17,11 +17,6 @@ namespace {
 // Extra source rows uploaded beyond the shift and the band.
 constexpr float kBandMargin = 5.0f;
 
-bool validDIB(const uint8_t* p, int width, int stride, int height) {
-    return p != nullptr && width >= 1 && height >= 1 &&
-           int64_t{stride} >= int64_t{width} * Qel::kDibBytesPerPixel;
-}
-
 // The source rows a shear of `rows` rows from srcY by `shift` can read:
 // `rows` rows from `top`, of which destination row 0 starts at `offset`.
 struct SkewSourceBand {
@@ -51,8 +46,9 @@ SkewSourceBand skewSourceBand(int srcHeight, int srcY, int rows, float shift) {
 void skewVerticalDIBCuda(CudaEnv& env, const uint8_t* src, int width, int srcStride,
                          int srcHeight, int srcY, int rows, float shift, uint8_t* dst,
                          int dstWidth, int dstStride, int dstHeight, int dstY) {
-    if (!validDIB(src, width, srcStride, srcHeight) ||
-        !validDIB(dst, dstWidth, dstStride, dstHeight) || rows < 1 || dstY < 0)
+    if (!imaging::isUsableImage(src, width, srcStride, srcHeight, Qel::kDibBytesPerPixel) ||
+        !imaging::isUsableImage(dst, dstWidth, dstStride, dstHeight, Qel::kDibBytesPerPixel) ||
+        rows < 1 || dstY < 0)
         return;
     if (srcY >= srcHeight || dstY >= dstHeight) return;
 

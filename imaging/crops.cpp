@@ -33,11 +33,6 @@ Span clipSpan(int64_t at, int64_t windowSize, int64_t imageSize) {
     return s;
 }
 
-bool validImage(const uint8_t* p, int width, int stride, int height, int bytesPerPixel) {
-    return p != nullptr && width >= 1 && height >= 1 &&
-           static_cast<int64_t>(stride) >= static_cast<int64_t>(width) * bytesPerPixel;
-}
-
 // Copies a window `bytesPerPixel`-byte pixels at a time; `x`, `y` are the
 // window's corner in the outer image. With `windowIsDst` the window is the
 // destination (a crop), otherwise the source (a paste).
@@ -68,8 +63,8 @@ void copyWindow(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, 
 
 void cropGray(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst,
               int dstWidth, int dstStride, int dstHeight, int x, int y) {
-    if (!validImage(src, srcWidth, srcStride, srcHeight, 1) ||
-        !validImage(dst, dstWidth, dstStride, dstHeight, 1))
+    if (!isUsableImage(src, srcWidth, srcStride, srcHeight, 1) ||
+        !isUsableImage(dst, dstWidth, dstStride, dstHeight, 1))
         return;
     copyWindow(src, srcStride, dst, dstStride, srcWidth, srcHeight, dstWidth, dstHeight, x, y, 1,
                true);
@@ -77,8 +72,8 @@ void cropGray(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, ui
 
 void pasteGray(uint8_t* dst, int dstWidth, int dstStride, int dstHeight, const uint8_t* src,
                int srcWidth, int srcStride, int srcHeight, int x, int y) {
-    if (!validImage(src, srcWidth, srcStride, srcHeight, 1) ||
-        !validImage(dst, dstWidth, dstStride, dstHeight, 1))
+    if (!isUsableImage(src, srcWidth, srcStride, srcHeight, 1) ||
+        !isUsableImage(dst, dstWidth, dstStride, dstHeight, 1))
         return;
     copyWindow(src, srcStride, dst, dstStride, dstWidth, dstHeight, srcWidth, srcHeight, x, y, 1,
                false);
@@ -86,8 +81,8 @@ void pasteGray(uint8_t* dst, int dstWidth, int dstStride, int dstHeight, const u
 
 void cropDIB(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst,
              int dstWidth, int dstStride, int dstHeight, int x, int y) {
-    if (!validImage(src, srcWidth, srcStride, srcHeight, kDibBytesPerPixel) ||
-        !validImage(dst, dstWidth, dstStride, dstHeight, kDibBytesPerPixel))
+    if (!isUsableImage(src, srcWidth, srcStride, srcHeight, kDibBytesPerPixel) ||
+        !isUsableImage(dst, dstWidth, dstStride, dstHeight, kDibBytesPerPixel))
         return;
     std::memset(dst, 0, imageBytes(dstStride, dstHeight));
     copyWindow(src, srcStride, dst, dstStride, srcWidth, srcHeight, dstWidth, dstHeight, x, y,
@@ -95,7 +90,7 @@ void cropDIB(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uin
 }
 
 void unpadRowsGray(const uint8_t* src, uint8_t* dst, int width, int height, int srcStride) {
-    if (!validImage(src, width, srcStride, height, 1) || dst == nullptr) return;
+    if (!isUsableImage(src, width, srcStride, height, 1) || dst == nullptr) return;
     if (srcStride == width) {
         std::memcpy(dst, src, imageBytes(width, height));
         return;
@@ -108,8 +103,8 @@ void unpadRowsGray(const uint8_t* src, uint8_t* dst, int width, int height, int 
 void zoomGrayPow2(uint8_t* dst, int dstWidth, int dstStride, int dstHeight, const uint8_t* src,
                   int srcWidth, int srcStride, int srcHeight, int n) {
     if (n < 1 || n > kMaxZoomShift) return;
-    if (!validImage(src, srcWidth, srcStride, srcHeight, 1) ||
-        !validImage(dst, dstWidth, dstStride, dstHeight, 1))
+    if (!isUsableImage(src, srcWidth, srcStride, srcHeight, 1) ||
+        !isUsableImage(dst, dstWidth, dstStride, dstHeight, 1))
         return;
     std::memset(dst, 0, imageBytes(dstStride, dstHeight));
     const int width = static_cast<int>(std::min<int64_t>(dstWidth, int64_t{srcWidth} << n));

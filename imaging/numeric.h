@@ -55,6 +55,14 @@ TARVIK_HD inline size_t imageBytes(int stride, int rows) {
     return static_cast<size_t>(stride) * static_cast<size_t>(rows);
 }
 
+// A buffer an operation can work on: not null, at least one pixel each way,
+// and rows of `bytesPerPixel`-byte pixels that fit their stride.
+TARVIK_HD inline bool isUsableImage(const void* pixels, int width, int stride, int height,
+                                    int bytesPerPixel = 1) {
+    return pixels != nullptr && width >= 1 && height >= 1 &&
+           static_cast<int64_t>(stride) >= static_cast<int64_t>(width) * bytesPerPixel;
+}
+
 // Offset of pixel (x, y) in a buffer whose rows are `stride` units apart.
 TARVIK_HD inline ptrdiff_t pixelOffset(int x, int y, int stride) {
     return static_cast<ptrdiff_t>(y) * stride + x;

@@ -11,10 +11,6 @@ namespace imaging {
 
 namespace {
 
-bool validGray(const uint8_t* img, int width, int stride, int height) {
-    return img != nullptr && width >= 1 && height >= 1 && stride >= width;
-}
-
 // Truncated position clamped to 0..hi; positions too large for an int count
 // as beyond the far edge, NaN as the near one.
 int clampedTrunc(float v, int hi) {
@@ -37,7 +33,7 @@ float cubicKernel(float t) {
 
 void sampleBicubicGray8(uint8_t* out, const uint8_t* img, int width, int stride, int height,
                         float x, float y) {
-    if (out == nullptr || !validGray(img, width, stride, height)) return;
+    if (out == nullptr || !isUsableImage(img, width, stride, height)) return;
     int ix, iy;
     const bool representable = truncToInt(x, ix) && truncToInt(y, iy);
     if (!representable || ix < 2 || ix >= width - 2 || iy < 2 || iy >= height - 2) {
@@ -63,7 +59,7 @@ void sampleBicubicGray8(uint8_t* out, const uint8_t* img, int width, int stride,
 }
 
 void shiftGray(uint8_t* img, int width, int stride, int height, float dx, float dy, uint8_t fill) {
-    if (!validGray(img, width, stride, height)) return;
+    if (!isUsableImage(img, width, stride, height)) return;
     std::vector<uint8_t> work(imageBytes(stride, height), fill);
     for (int y = 0; y < height; ++y) {
         const float sy = static_cast<float>(y) - dy;
@@ -98,8 +94,8 @@ void shiftGray(uint8_t* img, int width, int stride, int height, float dx, float 
 
 void resizeGrayBilinear(uint8_t* dst, int dstWidth, int dstStride, int dstHeight,
                         const uint8_t* src, int srcWidth, int srcStride, int srcHeight) {
-    if (!validGray(dst, dstWidth, dstStride, dstHeight) ||
-        !validGray(src, srcWidth, srcStride, srcHeight))
+    if (!isUsableImage(dst, dstWidth, dstStride, dstHeight) ||
+        !isUsableImage(src, srcWidth, srcStride, srcHeight))
         return;
     if (dstWidth < 2 || dstHeight < 2 || srcWidth < 2 || srcHeight < 2) return;
     const float xScaleDen = static_cast<float>(dstWidth - 1), xScaleNum = float(srcWidth - 1);

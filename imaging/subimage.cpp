@@ -20,10 +20,6 @@ constexpr double kStraightAngleDeg = 0.001;
 // A straight window whose corner is this close to whole pixels is copied.
 constexpr double kCopyTolerance = 0.2;
 
-bool validGray(const uint8_t* p, int width, int stride, int height) {
-    return p != nullptr && width >= 1 && height >= 1 && stride >= width;
-}
-
 bool isRotated(float angleDeg) {
     return static_cast<double>(std::fabs(angleDeg)) >= kStraightAngleDeg;
 }
@@ -50,8 +46,8 @@ int gpuCentre(float centre) {
 void subGrayBilinearOn(gpu::CudaEnv* gpuEnv, const uint8_t* src, int srcWidth, int srcStride,
                        int srcHeight, uint8_t* dst, int dstWidth, int dstStride, int dstHeight,
                        float centreX, float centreY, float angleDeg, bool useGpu) {
-    if (!validGray(src, srcWidth, srcStride, srcHeight) ||
-        !validGray(dst, dstWidth, dstStride, dstHeight))
+    if (!isUsableImage(src, srcWidth, srcStride, srcHeight) ||
+        !isUsableImage(dst, dstWidth, dstStride, dstHeight))
         return;
     BilinearSampling sampling{src,     srcWidth, srcStride, srcHeight, dst,  dstWidth,
                               dstStride, dstHeight, centreX, centreY,   0.0f, 1.0f,
@@ -107,8 +103,8 @@ void subGrayBilinear(gpu::CudaEnv& gpuEnv, const uint8_t* src, int srcWidth, int
 void subGrayNearest(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst,
                     int dstWidth, int dstStride, int dstHeight, float centreX, float centreY,
                     float angleDeg) {
-    if (!validGray(src, srcWidth, srcStride, srcHeight) ||
-        !validGray(dst, dstWidth, dstStride, dstHeight))
+    if (!isUsableImage(src, srcWidth, srcStride, srcHeight) ||
+        !isUsableImage(dst, dstWidth, dstStride, dstHeight))
         return;
     if (!isRotated(angleDeg)) {
         const double cornerX =

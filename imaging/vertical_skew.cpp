@@ -17,11 +17,6 @@ constexpr int kBytesPerPixel = 3;
 // shear is none.
 constexpr double kLeastShift = 0.1;
 
-bool validDIB(const uint8_t* p, int width, int stride, int height) {
-    return p != nullptr && width >= 1 && height >= 1 &&
-           int64_t{stride} >= int64_t{width} * kBytesPerPixel;
-}
-
 void shearOnCpu(const uint8_t* src, int width, int srcStride, int srcHeight, int srcY,
                 int outRows, float shift, uint8_t* dst, int dstWidth, int dstStride, int dstY) {
     const float slope = -(shift / static_cast<float>(width));
@@ -49,8 +44,8 @@ void shearOnCpu(const uint8_t* src, int width, int srcStride, int srcHeight, int
 void skewVerticalDIBOn(gpu::CudaEnv* gpuEnv, const uint8_t* src, int width, int srcStride,
                        int srcHeight, int srcY, int rows, float shift, uint8_t* dst,
                        int dstWidth, int dstStride, int dstHeight, int dstY, bool useGpu) {
-    if (!validDIB(src, width, srcStride, srcHeight) ||
-        !validDIB(dst, dstWidth, dstStride, dstHeight) || rows < 1)
+    if (!isUsableImage(src, width, srcStride, srcHeight, kBytesPerPixel) ||
+        !isUsableImage(dst, dstWidth, dstStride, dstHeight, kBytesPerPixel) || rows < 1)
         return;
     int64_t firstRow = srcY;
     if (dstY < 0) {

@@ -11,16 +11,6 @@
 #include "imaging/subimage.h"
 #include "library_texts.h"
 
-namespace {
-
-// A gray image the toolkit can work on: a buffer, sizes of at least 1 and
-// rows that fit their stride.
-bool usableGray(const uint8_t* pixels, int width, int stride, int height) {
-    return pixels != nullptr && width >= 1 && height >= 1 && stride >= width;
-}
-
-}  // namespace
-
 extern "C" {
 
 // ---- Library entry: texts, rotated sub-images, copy -------------------------
@@ -31,8 +21,8 @@ void getSubGray(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, 
                 int dstWidth, int dstStride, int dstHeight, float centreX, float centreY,
                 float angleDeg, bool useGpu) {
     imaging::guardedCall([&] {
-        if (!usableGray(src, srcWidth, srcStride, srcHeight) ||
-            !usableGray(dst, dstWidth, dstStride, dstHeight))
+        if (!imaging::isUsableImage(src, srcWidth, srcStride, srcHeight) ||
+            !imaging::isUsableImage(dst, dstWidth, dstStride, dstHeight))
             return;
         if (useGpu) tarvik::setUpGpuOnce();
         imaging::subGrayBilinear(src, srcWidth, srcStride, srcHeight, dst, dstWidth, dstStride,
@@ -45,8 +35,8 @@ void getSubGrayNearest(const uint8_t* src, int srcWidth, int srcStride, int srcH
                        uint8_t* dst, int dstWidth, int dstStride, int dstHeight, float centreX,
                        float centreY, float angleDeg) {
     imaging::guardedCall([&] {
-        if (!usableGray(src, srcWidth, srcStride, srcHeight) ||
-            !usableGray(dst, dstWidth, dstStride, dstHeight))
+        if (!imaging::isUsableImage(src, srcWidth, srcStride, srcHeight) ||
+            !imaging::isUsableImage(dst, dstWidth, dstStride, dstHeight))
             return;
         std::memset(dst, 0, imaging::imageBytes(dstStride, dstHeight));
         imaging::subGrayNearest(src, srcWidth, srcStride, srcHeight, dst, dstWidth, dstStride,
@@ -57,8 +47,8 @@ void getSubGrayNearest(const uint8_t* src, int srcWidth, int srcStride, int srcH
 void copyGray(uint8_t* dst, int dstWidth, int dstStride, int dstHeight, const uint8_t* src,
               int srcWidth, int srcStride, int srcHeight) {
     imaging::guardedCall([&] {
-        if (!usableGray(src, srcWidth, srcStride, srcHeight) ||
-            !usableGray(dst, dstWidth, dstStride, dstHeight))
+        if (!imaging::isUsableImage(src, srcWidth, srcStride, srcHeight) ||
+            !imaging::isUsableImage(dst, dstWidth, dstStride, dstHeight))
             return;
         imaging::pasteGray(dst, dstWidth, dstStride, dstHeight, src, srcWidth, srcStride,
                            srcHeight, 0, 0);

@@ -16,13 +16,9 @@ namespace {
 // windows and look-ups around them never overflow an int.
 constexpr int kLargestCoordinate = 1 << 30;
 
-bool usableImage(const uint8_t* data, int width, int stride, int height) {
-    return data != nullptr && width >= 1 && height >= 1 && stride >= width;
-}
-
 bool isUsableInspectCall(const InspectCall& call) {
-    return usableImage(call.cad, call.cadWidth, call.cadStride, call.cadHeight) &&
-           usableImage(call.img, call.imgWidth, call.imgStride, call.imgHeight) &&
+    return imaging::isUsableImage(call.cad, call.cadWidth, call.cadStride, call.cadHeight) &&
+           imaging::isUsableImage(call.img, call.imgWidth, call.imgStride, call.imgHeight) &&
            (call.candidates != nullptr || call.candidateCount <= 0) &&
            (call.reports != nullptr || call.reportCapacity < 7);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "imaging/guarded_call.h"
+#include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/masks/polygon_mask.h"
 #include "inspection/masks/region_clearing.h"
@@ -12,10 +13,6 @@ namespace {
 
 // Vertices beyond this many cannot be held by any array of the address space.
 constexpr int64_t kMostVertices = PTRDIFF_MAX / (2 * sizeof(int32_t));
-
-bool usableGray(const uint8_t* img, int width, int stride, int height) {
-    return img != nullptr && width >= 1 && height >= 1 && stride >= width;
-}
 
 // A polygon set whose counts are all non-negative, whose arrays are present
 // where the counts say they are read, and whose vertices could fit an array.
@@ -41,7 +38,7 @@ void getMaskGray(const void* reserved1, const void* reserved2, const int32_t* pt
     (void)reserved1;
     (void)reserved2;
     imaging::guardedCall([&] {
-        if (!usableGray(img, width, stride, height)) return;
+        if (!imaging::isUsableImage(img, width, stride, height)) return;
         if (!usablePolygonSet(ptsA, countsA, nA) || !usablePolygonSet(ptsB, countsB, nB)) return;
         // The mask's fills hold coordinates as int16.
         if (width / 3 > imaging::kMaxInt16Coordinate || height / 3 > imaging::kMaxInt16Coordinate)
@@ -54,7 +51,7 @@ void getMaskGray(const void* reserved1, const void* reserved2, const int32_t* pt
 void ZeroOutboundGray(uint8_t* img, int width, int stride, int height, int cx, int cy, int rectW,
                       int rectH, float angleDeg, int roiX, int roiY, int roiW, int roiH) {
     imaging::guardedCall([&] {
-        if (!usableGray(img, width, stride, height)) return;
+        if (!imaging::isUsableImage(img, width, stride, height)) return;
         // The fill holds coordinates as int16.
         if (width > imaging::kMaxInt16Coordinate || height > imaging::kMaxInt16Coordinate) return;
         tarvik::ZeroOutboundGray(img, width, stride, height, cx, cy, rectW, rectH, angleDeg, roiX,

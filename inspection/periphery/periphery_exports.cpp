@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "imaging/guarded_call.h"
+#include "imaging/numeric.h"
 #include "inspection/gpu_gate.h"
 #include "inspection/periphery/circle_search.h"
 #include "inspection/periphery/gpu_warm_up.h"
@@ -16,14 +17,6 @@ static_assert(offsetof(FoundCircle, y) == 4);
 static_assert(offsetof(FoundCircle, radius) == 8);
 static_assert(offsetof(FoundCircle, votes) == 12);
 static_assert(alignof(FoundCircle) == 4);
-
-namespace {
-
-bool usableGray(const uint8_t* img, int width, int stride, int height) {
-    return img != nullptr && width >= 1 && height >= 1 && stride >= width;
-}
-
-}  // namespace
 
 float PrebuildCudaEnv(void) {
     return imaging::guardedCall(
@@ -45,7 +38,7 @@ void skewDIB(uint8_t* img, int width, int stride, int height, int shift, bool us
 int findCircles(const uint8_t* img, int width, int stride, int height, int rMax, int rMin,
                 int minVotes, FoundCircle* out, int maxCircles) {
     return imaging::guardedCall(0, [&] {
-        if (!usableGray(img, width, stride, height) || out == nullptr || maxCircles < 1) return 0;
+        if (!imaging::isUsableImage(img, width, stride, height) || out == nullptr || maxCircles < 1) return 0;
         return tarvik::findCirclesInto(img, width, stride, height, rMax, rMin, minVotes, out,
                                        maxCircles);
     });
@@ -53,7 +46,7 @@ int findCircles(const uint8_t* img, int width, int stride, int height, int rMax,
 
 void test(const uint8_t* img, int width, int stride, int height) {
     imaging::guardedCall([&] {
-        if (!usableGray(img, width, stride, height)) return;
+        if (!imaging::isUsableImage(img, width, stride, height)) return;
         tarvik::searchCirclesFalling(img, width, stride, height);
     });
 }
