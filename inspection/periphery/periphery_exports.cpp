@@ -38,7 +38,9 @@ void skewDIB(uint8_t* img, int width, int stride, int height, int shift, bool us
 int findCircles(const uint8_t* img, int width, int stride, int height, int rMax, int rMin,
                 int minVotes, FoundCircle* out, int maxCircles) {
     return imaging::guardedCall(0, [&] {
-        if (!imaging::isUsableImage(img, width, stride, height) || out == nullptr || maxCircles < 1) return 0;
+        if (!imaging::isUsableImage(img, width, stride, height) || out == nullptr ||
+            maxCircles < 1)
+            return 0;
         return tarvik::findCirclesInto(img, width, stride, height, rMax, rMin, minVotes, out,
                                        maxCircles);
     });
