@@ -40,6 +40,8 @@ constexpr double kFullRange = 255.0;
 // Samples packed for the vector kernels at most (larger placements, which no
 // caller makes, take the plain kernels).
 constexpr int64_t kMaxPackedBytes = int64_t(1) << 24;
+// Samples packed on the stack at most.
+constexpr int64_t kStackPackedBytes = 16384;
 // Terms a correlation sum may take while it stays exact in any order.
 constexpr int64_t kExactCorrelationTerms = (int64_t(1) << 30) / 65025;
 
@@ -459,11 +461,17 @@ float laneScore(const Placement& p, const InsideBlock& in, int64_t sampleCols, i
         p.skipOutside ? 0 : (sampleRows - rows) * (p.tplWidth / p.step) + rows * (sampleCols - n);
 
 #if defined(__x86_64__)
-    std::unique_ptr<uint8_t[]> packed;
+    // Usual placements pack on the stack, sparing an allocation per call.
+    alignas(32) uint8_t onStack[kStackPackedBytes];
+    std::unique_ptr<uint8_t[]> onHeap;
     const int64_t planes = p.mask ? 3 : 2;
     if (avx2 && p.step > 1 && planes * rows * n <= kMaxPackedBytes) {
-        packed.reset(new uint8_t[size_t(planes * rows * n)]);
-        uint8_t* out[3] = {packed.get(), packed.get() + rows * n, packed.get() + 2 * rows * n};
+        uint8_t* packed = onStack;
+        if (planes * rows * n > kStackPackedBytes) {
+            onHeap.reset(new uint8_t[size_t(planes * rows * n)]);
+            packed = onHeap.get();
+        }
+        uint8_t* out[3] = {packed, packed + rows * n, packed + 2 * rows * n};
         auto pack = [&](auto step) {
             constexpr int kStep = decltype(step)::value;
             packPlane<kStep>(block.img, block.imgPitch, rows, n, p.step, block.readable, out[0]);
@@ -489,7 +497,9 @@ float laneScore(const Placement& p, const InsideBlock& in, int64_t sampleCols, i
                 pack(std::integral_constant<int, 0>());
                 break;
         }
-        block = SampleBlock{out[0], out[1], p.mask ? out[2] : nullptr, n, n, rows, n, 1, n};
+        // The packed rows follow one another, so the kernels walk them as one.
+        block = SampleBlock{out[0], out[1], p.mask ? out[2] : nullptr, rows * n, rows * n,
+                            1, rows * n, 1, rows * n};
     }
 #endif
     return p.mask ? blockScore<true>(p, block, outside, avx2)
