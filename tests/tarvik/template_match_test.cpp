@@ -152,6 +152,33 @@ TEST(MatchTemplateScore, LargeTemplatesMatchThePlainWalk) {
         }
 }
 
+TEST(MatchTemplateScore, PackedPlacementsMatchThePlainWalk) {
+    // Steps above 1 pack the samples: a 120 x 120 window at step 3 packs into
+    // the stack buffer, a 250 x 250 one at step 2 (125 x 125 samples) outgrows
+    // it. Random placements near the window, some partly outside.
+    std::mt19937 rng(31);
+    const struct {
+        int tplSize, imgSize, step;
+    } shapes[] = {{120, 144, 3}, {250, 262, 2}};
+    for (const auto& shape : shapes) {
+        const Gray img = randomGray(shape.imgSize, shape.imgSize + 5, shape.imgSize, rng());
+        Gray tpl = cut(img, 4, 7, shape.tplSize, shape.tplSize);
+        for (auto& p : tpl.pixels) p = uint8_t(std::clamp(int(p) + int(rng() % 41) - 20, 0, 255));
+        std::vector<uint8_t> mask(tpl.pixels.size());
+        for (auto& m : mask) m = rng() % 5 == 0 ? 0 : 255;
+        for (int trial = 0; trial < 16; ++trial) {
+            const int cx = shape.imgSize / 2 + int(rng() % 41) - 20,
+                      cy = shape.imgSize / 2 + int(rng() % 41) - 20;
+            const Args a{cx, cy, shape.step, trial % 4 < 2, trial % 2 == 0};
+            const uint8_t* m = trial % 8 < 4 ? mask.data() : nullptr;
+            const float want = referenceScore(img, tpl, a, m);
+            ASSERT_EQ(score(img, tpl, a, m), want)
+                << shape.tplSize << " trial " << trial << " msd " << a.useMsd;
+            ASSERT_EQ(baselineScore(img, tpl, a, m), want) << shape.tplSize << " trial " << trial;
+        }
+    }
+}
+
 TEST(MatchTemplateScore, IdenticalWindowScoresOne) {
     const Gray img = randomGray(50, 52, 40, 3);
     const Gray tpl = cut(img, 10, 7, 21, 16);
