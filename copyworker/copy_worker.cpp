@@ -9,9 +9,11 @@ std::atomic<uint8_t> stopWorkers{0};
 // Everything from here down to memcpy runs while the thread may be stopped at
 // any instruction: plain values only, nothing to clean up.
 void copyBytes(void* dst, const void* src, size_t size) {
-    // Slices keep the copy writing from its first moments even where memcpy
-    // checks its whole range up front (as sanitizers do), and are large
-    // enough that memcpy keeps its fastest path for bulk copies.
+    // Where memcpy checks its whole range before it stores anything (as
+    // sanitizers do), slices bound that check to one slice at a time. They
+    // are large enough that memcpy keeps its fastest bulk path, which may
+    // store a slice's first bytes last: how far a copy got shows in the
+    // pages it has written, not in its first byte.
     constexpr size_t kSlice = size_t{256} << 20;
     auto* to = static_cast<unsigned char*>(dst);
     auto* from = static_cast<const unsigned char*>(src);

@@ -12,6 +12,8 @@ namespace {
 std::atomic<uint64_t> createdCount{0};
 std::atomic<uint64_t> aliveCount{0};
 std::atomic<uint32_t> lastThreadId{0};
+// What the calling thread has asked to sleep, whatever the clock then did.
+thread_local uint64_t sleptOnThisThread = 0;
 
 struct ThreadStart {
     ThreadBody body;
@@ -68,6 +70,7 @@ void waitForThread(ThreadHandle& handle) {
 void closeThreadHandle(ThreadHandle& handle) { handle = ThreadHandle{}; }
 
 void sleepMilliseconds(uint32_t milliseconds) {
+    sleptOnThisThread += milliseconds;
     timespec left{static_cast<time_t>(milliseconds / 1000),
                   static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
@@ -98,5 +101,7 @@ void releaseCallerCancellation(int previousState) {
 uint64_t threadsCreated() { return createdCount.load(std::memory_order_acquire); }
 
 uint64_t threadsAlive() { return aliveCount.load(std::memory_order_acquire); }
+
+uint64_t millisecondsSleptOnThisThread() { return sleptOnThisThread; }
 
 }  // namespace sennac

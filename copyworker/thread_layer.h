@@ -58,4 +58,8 @@ void releaseCallerCancellation(int previousState);
 uint64_t threadsCreated();
 uint64_t threadsAlive();
 
+// The sleeps the calling thread has asked for, in milliseconds: how long a
+// wait was meant to last, however long the machine took to run it.
+uint64_t millisecondsSleptOnThisThread();
+
 }  // namespace sennac

@@ -20,6 +20,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Waits for what a thread does on its own time, with an outer limit far
+// beyond any healthy machine's delay.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (Clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Threads of this process as the kernel sees them.
 int liveThreadCount() {
     int count = 0;
@@ -47,17 +59,20 @@ void copiesTimeOutAfterTheStop() {
     Verdict v;
     const int threadsAtStart = liveThreadCount();
     std::vector<char> src(4096, 'x'), dst(4096, 0);
-    v.check(Sennaccpy(dst.data(), src.data(), 4096, 1, 1000), "a copy before the stop failed");
+    v.check(Sennaccpy(dst.data(), src.data(), 4096, 1, 10000), "a copy before the stop failed");
     v.check(sennac::idleWorkerCount() == 1, "no worker was pooled before the stop");
 
+    // The pooled worker sees the stop at its next look and ends.
     destroySennacEnv();
-    v.check(sennac::threadsAlive() == 0, "a pooled worker is still alive after destroySennacEnv");
-    v.check(liveThreadCount() == threadsAtStart, "a worker thread is still running after destroySennacEnv");
+    v.check(eventually([] { return sennac::threadsAlive() == 0; }),
+            "a pooled worker is still alive after destroySennacEnv");
+    v.check(eventually([&] { return liveThreadCount() == threadsAtStart; }),
+            "a worker thread is still running after destroySennacEnv");
 
-    const auto start = Clock::now();
+    const uint64_t sleptBefore = sennac::millisecondsSleptOnThisThread();
     v.check(!Sennaccpy(dst.data(), src.data(), 4096, 3, 100), "a copy after the stop succeeded");
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    v.check(elapsed >= 300 && elapsed < 2300, "3 attempts of 100 ms took " + std::to_string(elapsed) + " ms");
+    const uint64_t waited = sennac::millisecondsSleptOnThisThread() - sleptBefore;
+    v.check(waited == 300, "3 attempts of 100 ms waited " + std::to_string(waited) + " ms");
     v.check(sennac::threadsAlive() == 0, "worker threads are alive after the failed copy");
     v.check(liveThreadCount() == threadsAtStart, "worker threads are running after the failed copy");
     v.check(sennac::idleWorkerCount() == 0, "workers came back to the pool after the stop");
@@ -77,7 +92,7 @@ void unloadingTheLibraryEndsItsPooledWorkers() {
     using Copy = bool (*)(void*, const void*, uint32_t, int, int);
     auto copy = reinterpret_cast<Copy>(dlsym(library, "Sennaccpy"));
     std::vector<char> src(4096, 'y'), dst(4096, 0);
-    v.check(copy != nullptr && copy(dst.data(), src.data(), 4096, 1, 1000), "the loaded library's copy failed");
+    v.check(copy != nullptr && copy(dst.data(), src.data(), 4096, 1, 10000), "the loaded library's copy failed");
     v.check(liveThreadCount() == threadsAtStart + 1, "the loaded library has no pooled worker thread");
 
     dlclose(library);

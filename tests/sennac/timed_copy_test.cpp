@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,11 +24,10 @@
 namespace {
 
 using sennac_test::StallingSource;
-using Clock = std::chrono::steady_clock;
 
-long long millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+// A limit no healthy copy here comes near, even on a loaded machine: a call
+// that succeeds returns as soon as its worker is done.
+constexpr int kGenerousLimitMs = 10000;
 
 std::vector<uint8_t> patternBuffer(size_t size, uint8_t seed) {
     std::vector<uint8_t> buffer(size);
@@ -71,14 +71,19 @@ protected:
         sennac::retireIdleWorkers();
         created0_ = sennac::threadsCreated();
         alive0_ = sennac::threadsAlive();
+        slept0_ = sennac::millisecondsSleptOnThisThread();
     }
     void TearDown() override { watchdog_.reset(); }
     uint64_t created() const { return sennac::threadsCreated() - created0_; }
     uint64_t alive() const { return sennac::threadsAlive() - alive0_; }
+    // The waiting a call did on this thread, counted in the sleeps it asked
+    // for rather than by the clock.
+    uint64_t sleptMs() const { return sennac::millisecondsSleptOnThisThread() - slept0_; }
 
 private:
     uint64_t created0_ = 0;
     uint64_t alive0_ = 0;
+    uint64_t slept0_ = 0;
     std::unique_ptr<Watchdog> watchdog_ = std::make_unique<Watchdog>(std::chrono::seconds(30));
 };
 
@@ -87,10 +92,10 @@ private:
     auto var = StallingSource::create(1024, 256, serveOnFault, var##WhyNot);        \
     if (!var) GTEST_SKIP() << var##WhyNot
 
-TEST_F(TimedCopy, CopiesSixteenMebibytesWithinOneSecond) {
+TEST_F(TimedCopy, CopiesSixteenMebibytesOnOneWorker) {
     const auto src = patternBuffer(16u << 20, 3);
     std::vector<uint8_t> dst(src.size(), 0);
-    EXPECT_TRUE(Sennaccpy(dst.data(), src.data(), static_cast<uint32_t>(src.size()), 1, 1000));
+    EXPECT_TRUE(Sennaccpy(dst.data(), src.data(), static_cast<uint32_t>(src.size()), 1, kGenerousLimitMs));
     EXPECT_TRUE(dst == src);
     EXPECT_EQ(created(), 1u);
     EXPECT_EQ(sennac::idleWorkerCount(), 1u);
@@ -103,7 +108,7 @@ TEST_F(TimedCopy, SizeZeroCopiesNothingAndCompletesOnTheFirstAttempt) {
         const void* src;
     } cases[] = {{nullptr, nullptr}, {buffer.data(), buffer.data()}, {buffer.data(), nullptr}};
     for (const Case& c : cases) {
-        EXPECT_TRUE(Sennaccpy(c.dst, c.src, 0, 1, 100));
+        EXPECT_TRUE(Sennaccpy(c.dst, c.src, 0, 1, kGenerousLimitMs));
     }
     EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0x5A));
     // Each completed on the worker it started on, which went back to the pool.
@@ -128,19 +133,18 @@ TEST_F(TimedCopy, RefusesUnusableRangesWithoutStartingAWorker) {
         {"source runs past the address space", b, reinterpret_cast<const void*>(UINTPTR_MAX - 8), 16},
     };
     for (const Case& c : cases) {
-        const auto start = Clock::now();
         EXPECT_FALSE(Sennaccpy(c.dst, c.src, c.size, 3, 1000)) << c.name;
-        EXPECT_LT(millisecondsSince(start), 500) << c.name;
     }
     EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0x11));
     EXPECT_EQ(created(), 0u);
+    EXPECT_EQ(sleptMs(), 0u);
 }
 
 TEST_F(TimedCopy, SequentialCopiesReuseOneWorker) {
     const auto src = patternBuffer(4096, 9);
     std::vector<uint8_t> first(src.size()), second(src.size());
-    ASSERT_TRUE(Sennaccpy(first.data(), src.data(), 4096, 1, 1000));
-    ASSERT_TRUE(Sennaccpy(second.data(), src.data(), 4096, 1, 1000));
+    ASSERT_TRUE(Sennaccpy(first.data(), src.data(), 4096, 1, kGenerousLimitMs));
+    ASSERT_TRUE(Sennaccpy(second.data(), src.data(), 4096, 1, kGenerousLimitMs));
     EXPECT_EQ(second, src);
     EXPECT_EQ(created(), 1u);
     EXPECT_EQ(alive(), 1u);
@@ -205,9 +209,9 @@ TEST_F(TimedCopy, OverlappingCopiesOnAnEmptyPoolLeaveOneWorkerEach) {
 TEST_F(TimedCopy, StalledFirstAttemptIsTerminatedAndTheSecondSucceeds) {
     STALLING_SOURCE_OR_SKIP(source, 2);
     std::vector<uint8_t> dst(source->size(), 0);
-    const auto start = Clock::now();
-    EXPECT_TRUE(Sennaccpy(dst.data(), source->data(), source->size(), 2, 300));
-    EXPECT_GE(millisecondsSince(start), 300);
+    EXPECT_TRUE(Sennaccpy(dst.data(), source->data(), source->size(), 2, 1000));
+    // The first attempt waited out its whole limit.
+    EXPECT_GE(sleptMs(), 1000u);
     EXPECT_EQ(source->faultsSeen(), 2);
     EXPECT_TRUE(dst == source->expected());
     // The stalled thread has ended; only the successful worker lives, pooled.
@@ -230,31 +234,39 @@ TEST_F(TimedCopy, EveryAttemptStallingFailsAfterAttemptsTimesTheLimit) {
         int attempts;
         int timeoutMs;
         uint64_t attemptsMade;
-        long long minimumMs;
+        uint64_t waitedMs;
     } cases[] = {{3, 100, 3, 300}, {0, 0, 1, 10}, {-4, 19, 1, 10}, {2, -50, 2, 20}};
     for (const Case& c : cases) {
         STALLING_SOURCE_OR_SKIP(source, StallingSource::kNever);
         SCOPED_TRACE(testing::Message() << "attempts " << c.attempts << ", timeoutMs " << c.timeoutMs);
         std::vector<uint8_t> dst(source->size(), 0);
         const uint64_t createdBefore = created();
-        const auto start = Clock::now();
+        const uint64_t sleptBefore = sleptMs();
         EXPECT_FALSE(Sennaccpy(dst.data(), source->data(), source->size(), c.attempts, c.timeoutMs));
-        const long long elapsed = millisecondsSince(start);
-        EXPECT_GE(elapsed, c.minimumMs);
-        EXPECT_LT(elapsed, c.minimumMs + 2000);
+        EXPECT_EQ(sleptMs() - sleptBefore, c.waitedMs);
         EXPECT_EQ(created() - createdBefore, c.attemptsMade);
         EXPECT_EQ(alive(), 0u);
         EXPECT_EQ(sennac::idleWorkerCount(), 0u);
     }
 }
 
+// Destination pages that hold memory: the pages some worker has written.
+size_t residentPages(void* base, size_t bytes, size_t page) {
+    std::vector<unsigned char> residency((bytes + page - 1) / page);
+    if (mincore(base, bytes, residency.data()) != 0) return SIZE_MAX;
+    size_t resident = 0;
+    for (unsigned char r : residency) resident += r & 1u;
+    return resident;
+}
+
 // A copy of 3 GiB runs for seconds; with a 100-ms limit every attempt is cut
 // short inside the copy. The mappings reserve nothing: the source reads as
-// zero pages, and only what the workers write before they are stopped is
-// ever backed by memory.
+// zero pages, and only the destination pages the workers wrote before they
+// were stopped are ever backed by memory. A bulk memcpy may store its first
+// bytes last, so progress is counted in written pages, not read at dst[0].
 TEST_F(TimedCopy, GigabyteCopyIsStoppedInsideTheCopyAtTheLimit) {
     const size_t bytes = size_t{3} << 30;
-    const size_t page = 4096;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
     void* srcMap = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
     void* dstMap = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
@@ -265,17 +277,18 @@ TEST_F(TimedCopy, GigabyteCopyIsStoppedInsideTheCopyAtTheLimit) {
     }
     auto* src = static_cast<uint8_t*>(srcMap);
     auto* dst = static_cast<uint8_t*>(dstMap);
-    std::memset(src, 0xA5, page);
     std::memset(src + bytes - page, 0x5A, page);
+    ASSERT_EQ(residentPages(dst, bytes, page), 0u);
 
-    const auto start = Clock::now();
     EXPECT_FALSE(Sennaccpy(dst, src, static_cast<uint32_t>(bytes), 2, 100));
-    EXPECT_LT(millisecondsSince(start), 2500);
+    // Each attempt waited exactly its ten ticks before its worker was stopped.
+    EXPECT_EQ(sleptMs(), 200u);
     EXPECT_EQ(created(), 2u);
     EXPECT_EQ(alive(), 0u);
     // The copy had begun, and it did not get to the end.
-    EXPECT_EQ(dst[0], 0xA5);
-    EXPECT_EQ(dst[page - 1], 0xA5);
+    const size_t written = residentPages(dst, bytes, page);
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, bytes / page);
     EXPECT_EQ(dst[bytes - 1], 0);
     munmap(srcMap, bytes);
     munmap(dstMap, bytes);

@@ -15,13 +15,14 @@ namespace {
 using gpu::CriticalSectionLock;
 using gpu::LockGuard;
 
-// True when another thread can take the lock within a second.
+// True when another thread can take the lock; a generous limit, since the
+// other thread may wait long for a core on a loaded machine.
 bool lockIsFree(CriticalSectionLock& lock) {
     auto taken = std::async(std::launch::async, [&lock] {
         LockGuard hold(&lock);
         return true;
     });
-    return taken.wait_for(std::chrono::seconds(1)) == std::future_status::ready && taken.get();
+    return taken.wait_for(std::chrono::seconds(10)) == std::future_status::ready && taken.get();
 }
 
 TEST(LockGuard, ReleasesTheLockWhenAnExceptionLeavesTheGuardedStretch) {
