@@ -1,5 +1,6 @@
 #include "codereader/region_scanner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -47,7 +48,30 @@ void addCode(CodeMap& codes, const DecodedCode& code) {
     codes[codeKey(ints[0], ints[1])] = CodeCentre{centre[0], centre[1], ints[0], ints[1], ints[2]};
 }
 
+// One axis of clipRegionToImage: the start and length of a region side
+// placed at `at` with `size` pixels along an image side of `imageSize`.
+// Computed in 64 bits; the result is never longer than `size`.
+struct Side {
+    int64_t at, size;
+};
+
+Side clipSide(int64_t at, int64_t size, int64_t imageSize) {
+    // An even cut keeps the half-size read's every second pixel on the same
+    // image pixels as in the whole region.
+    const int64_t cut = std::max<int64_t>(-kOutsideMargin - at, 0) & ~int64_t{1};
+    const int64_t start = at + cut;
+    const int64_t end = std::min(at + size, imageSize + kOutsideMargin);
+    return {start, end - start};
+}
+
 }  // namespace
+
+RoiRect clipRegionToImage(const RoiRect& roi, int width, int height) {
+    const Side cols = clipSide(roi.x, roi.width, width);
+    const Side rows = clipSide(roi.y, roi.height, height);
+    return RoiRect{static_cast<int32_t>(cols.at), static_cast<int32_t>(rows.at),
+                   static_cast<int32_t>(cols.size), static_cast<int32_t>(rows.size)};
+}
 
 int32_t codeKey(int32_t num1, int32_t num2) {
     // Two's-complement wrap-around, without signed overflow.
@@ -115,11 +139,14 @@ int scanRegions(const uint8_t* image, int width, int stride, int height, const R
 
     int n = 0;
     for (int i = 0; i < roiCount; ++i) {
-        const RoiRect roi = rois[i];
-        if (roi.width < 1 || roi.height < 1) continue;
-        if (roi.x >= width || roi.y >= height || int64_t(roi.x) + roi.width <= 0 ||
-            int64_t(roi.y) + roi.height <= 0)
+        const RoiRect asGiven = rois[i];
+        if (asGiven.width < 1 || asGiven.height < 1) continue;
+        if (asGiven.x >= width || asGiven.y >= height || int64_t(asGiven.x) + asGiven.width <= 0 ||
+            int64_t(asGiven.y) + asGiven.height <= 0)
             continue;
+        // From here on the region is the clipped one: its buffer, its frame
+        // and the origin added to the centre found in it.
+        const RoiRect roi = clipRegionToImage(asGiven, width, height);
 
         CodeCentre centre{};
         // A region that cannot be read (say, too large to hold) gives no hit

@@ -42,9 +42,21 @@ void scanImageForCodes(CodeMap& codes, const uint8_t* image, int width, int stri
 bool scanRegionWithRetries(const uint8_t* image, int width, int stride, int height, CodeCentre* out,
                            const CodeDecoder& decode = decodeGrayCodes);
 
+// The white kept beyond the image when a region reaching further is cut: a
+// quiet zone's worth for a code at the image border.
+constexpr int kOutsideMargin = 64;
+
+// The part of a region (which must overlap the image) that lies within the
+// image grown by kOutsideMargin on every side; the rest could only hold the
+// white fill. A region already inside comes back as it is. Where the left or
+// top side is cut, the cut is a whole number of pixel pairs, so the margin
+// left there is kOutsideMargin or one more.
+RoiRect clipRegionToImage(const RoiRect& roi, int width, int height);
+
 // Scans each region of the gray image in order and writes one hit per region
 // in which a code was read, packed; returns the number of hits. Regions with
-// a size below 1 or wholly outside the image are skipped.
+// a size below 1 or wholly outside the image are skipped; the others are
+// read as clipped by clipRegionToImage, with hits in image pixels.
 int scanRegions(const uint8_t* image, int width, int stride, int height, const RoiRect* rois,
                 CodeHit* hits, int roiCount, const CodeDecoder& decode = decodeGrayCodes);
 

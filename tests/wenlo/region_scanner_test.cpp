@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "imaging/crops.h"
 #include "support/gray_image.h"
 #include "wenlo.h"
 #include "wenlo/fixtures/qr_fixture.h"
@@ -22,6 +25,8 @@ using wenlo_fixtures::Placement;
 // land closer.
 constexpr float kHalfSizeTolerance = 4.5f;
 constexpr float kFullSizeTolerance = 1.5f;
+// How far clipping a region may move the centre it reads.
+constexpr float kClippedShift = 1.5f;
 
 int scan(const Gray& image, const std::vector<RoiRect>& rois, std::vector<CodeHit>& hits) {
     hits.assign(rois.size() + 1, CodeHit{-1, -1, -1, -1, -1});
@@ -41,8 +46,8 @@ struct OneCodeCase {
     int stride = 0;  // 0: packed
 };
 
-TEST(ScanPreciseWithROIs, ReadsTheCentreAndNumbersOfOneCode) {
-    const OneCodeCase cases[] = {
+const std::vector<OneCodeCase>& oneCodeCases() {
+    static const std::vector<OneCodeCase> cases = {
         {"plain", "3,14,15", -1, false, {150.5f, 110, 4}, {80, 40, 150, 150}, 3, 14, 15},
         {"two numbers", "3,14", -1, false, {150, 110, 4}, {80, 40, 150, 150}, 3, 14, 1},
         {"rotated", "21,4,9", -1, false, {140, 120, 4, 30}, {40, 20, 200, 200}, 21, 4, 9},
@@ -72,11 +77,20 @@ TEST(ScanPreciseWithROIs, ReadsTheCentreAndNumbersOfOneCode) {
         {"over the left border", "1,2,3", -1, false, {60, 100, 4}, {-40, 20, 170, 170}, 1, 2, 3},
         {"over the bottom right", "1,2,3", -1, false, {240, 170, 4}, {170, 100, 150, 150}, 1, 2, 3},
     };
-    for (const auto& c : cases) {
+    return cases;
+}
+
+Gray drawCase(const OneCodeCase& c) {
+    Gray image(300, c.stride ? c.stride : 300, 240, c.at.light);
+    const auto qr = encodeQr(c.text, c.mask);
+    drawQr(image, c.mirror ? wenlo_fixtures::mirrored(qr) : qr, c.at);
+    return image;
+}
+
+TEST(ScanPreciseWithROIs, ReadsTheCentreAndNumbersOfOneCode) {
+    for (const auto& c : oneCodeCases()) {
         SCOPED_TRACE(c.name);
-        Gray image(300, c.stride ? c.stride : 300, 240, c.at.light);
-        const auto qr = encodeQr(c.text, c.mask);
-        drawQr(image, c.mirror ? wenlo_fixtures::mirrored(qr) : qr, c.at);
+        const Gray image = drawCase(c);
         std::vector<CodeHit> hits;
         ASSERT_EQ(scan(image, {c.roi}, hits), 1);
         EXPECT_NEAR(hits[0].x, c.at.centreX, c.tolerance);
@@ -293,6 +307,169 @@ TEST(ScanRegionWithRetries, LowContrastCodeReadsAtTheFifthTryThreshold148) {
     EXPECT_EQ(out.num2, 14);
     EXPECT_NEAR(out.x, 75.0f, kFullSizeTolerance);
     EXPECT_NEAR(out.y, 75.0f, kFullSizeTolerance);
+}
+
+}  // namespace
+
+// ---- regions reaching past the image ----------------------------------------
+
+namespace {
+
+constexpr int kMargin = wenlo::kOutsideMargin;
+
+bool operator==(const RoiRect& a, const RoiRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+TEST(ClipRegionToImage, CutsWhatLiesBeyondTheMarginAndKeepsTheRest) {
+    const int w = 300, h = 240;
+    const struct {
+        RoiRect roi, clipped;
+    } cases[] = {
+        // Inside the grown image, up to its very border: as given.
+        {{-40, 20, 170, 170}, {-40, 20, 170, 170}},
+        {{-kMargin, -kMargin, w + 2 * kMargin, h + 2 * kMargin},
+         {-kMargin, -kMargin, w + 2 * kMargin, h + 2 * kMargin}},
+        // One pixel out on the left is kept (the cut goes by pixel pairs),
+        // two on top are cut; the far sides end at the margin.
+        {{-kMargin - 1, -kMargin - 2, 500, 500},
+         {-kMargin - 1, -kMargin, w + 2 * kMargin + 1, h + 2 * kMargin}},
+        {{-9968, -9969, 20000, 20000},
+         {-kMargin, -kMargin - 1, w + 2 * kMargin, h + 2 * kMargin + 1}},
+        {{299, 239, 1000, 1000}, {299, 239, 1 + kMargin, 1 + kMargin}},
+        // Corners and sizes near the int limits.
+        {{100, 100, INT32_MAX, INT32_MAX}, {100, 100, w - 100 + kMargin, h - 100 + kMargin}},
+        {{-2000000000, -2000000001, INT32_MAX, INT32_MAX},
+         {-kMargin, -kMargin - 1, w + 2 * kMargin, h + 2 * kMargin + 1}},
+    };
+    for (const auto& c : cases) {
+        const RoiRect got = wenlo::clipRegionToImage(c.roi, w, h);
+        EXPECT_TRUE(got == c.clipped) << c.roi.x << "," << c.roi.y << " " << c.roi.width << "x"
+                                      << c.roi.height << " gave " << got.x << "," << got.y << " "
+                                      << got.width << "x" << got.height;
+    }
+}
+
+TEST(ScanPreciseWithROIs, AHugeRegionCostsWhatTheImageGrownByTheMarginCosts) {
+    // Sizes of the images handed to a decoder that never reads a code, so
+    // that each region runs its whole ladder.
+    struct Seen {
+        int width, stride, height;
+    };
+    std::vector<Seen> seen;
+    const wenlo::CodeDecoder recording = [&](const uint8_t*, int width, int stride, int height,
+                                             bool, bool, std::vector<wenlo::DecodedCode>* out,
+                                             int) {
+        seen.push_back({width, stride, height});
+        out->clear();
+        return false;
+    };
+    const Gray image(64, 64, 64, 255);
+    const RoiRect rois[] = {{-9968, -9968, 20000, 20000},
+                            {-2000000000, -2000000000, INT32_MAX, INT32_MAX}};
+    CodeHit hits[2];
+    EXPECT_EQ(wenlo::scanRegions(image.data(), 64, 64, 64, rois, hits, 2, recording), 0);
+    const int side = 64 + 2 * kMargin;
+    ASSERT_EQ(seen.size(), 2u * 14u);  // half size, full size, twelve thresholds
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const int expected = i % 14 == 0 ? side / 2 : side;
+        EXPECT_EQ(seen[i].width, expected) << i;
+        EXPECT_EQ(seen[i].stride, expected) << i;
+        EXPECT_EQ(seen[i].height, expected) << i;
+    }
+}
+
+// One region read, and the number of decoder calls it took: which try of
+// the ladder read it.
+struct Reading {
+    bool read = false;
+    CodeHit hit{};
+    int tries = 0;
+};
+
+wenlo::CodeDecoder countingDecoder(int& calls) {
+    return [&calls](const uint8_t* image, int width, int stride, int height, bool single,
+                    bool tryHarder, std::vector<wenlo::DecodedCode>* out, int hints) {
+        ++calls;
+        return wenlo::decodeGrayCodes(image, width, stride, height, single, tryHarder, out, hints);
+    };
+}
+
+Reading readThroughScanner(const Gray& image, const RoiRect& roi) {
+    Reading r;
+    r.read = wenlo::scanRegions(image.data(), image.width, image.stride, image.height, &roi,
+                                &r.hit, 1, countingDecoder(r.tries)) == 1;
+    return r;
+}
+
+// The region read whole, white wherever it lies outside the image.
+Reading readWholeRegion(const Gray& image, const RoiRect& roi) {
+    Gray region(roi.width, roi.width, roi.height, 255);
+    imaging::cropGray(image.data(), image.width, image.stride, image.height, region.data(),
+                      roi.width, roi.width, roi.height, roi.x, roi.y);
+    Reading r;
+    wenlo::CodeCentre centre{};
+    r.read = wenlo::scanRegionWithRetries(region.data(), roi.width, roi.width, roi.height, &centre,
+                                          countingDecoder(r.tries));
+    r.hit = {static_cast<float>(roi.x) + centre.x, static_cast<float>(roi.y) + centre.y,
+             static_cast<float>(centre.num1), static_cast<float>(centre.num2),
+             static_cast<float>(centre.num3)};
+    return r;
+}
+
+TEST(ScanPreciseWithROIs, ClippedRegionsReadWhatTheWholeRegionsRead) {
+    struct Scene {
+        std::string name;
+        Gray image;
+        RoiRect roi;
+    };
+    std::vector<Scene> scenes;
+    for (const auto& c : oneCodeCases()) scenes.push_back({c.name, drawCase(c), c.roi});
+    Gray two(300, 300, 160, 255);
+    drawQr(two, encodeQr("5,1,0"), {75, 80, 4});
+    drawQr(two, encodeQr("2,9,0"), {225, 80, 4});
+    scenes.push_back({"two codes", two, {0, 0, 300, 160}});
+    Gray small(64, 64, 64, 255);
+    drawQr(small, encodeQr("3,14,15"), {32, 32, 2});
+    scenes.push_back({"small image", small, {0, 0, 64, 64}});
+
+    for (const auto& s : scenes) {
+        SCOPED_TRACE(s.name);
+        const Gray& image = s.image;
+        // Inside the grown image the region is read exactly as before.
+        ASSERT_TRUE(wenlo::clipRegionToImage(s.roi, image.width, image.height) == s.roi);
+        const Reading inside = readThroughScanner(image, s.roi);
+        const Reading insideWhole = readWholeRegion(image, s.roi);
+        ASSERT_TRUE(inside.read);
+        ASSERT_TRUE(insideWhole.read);
+        EXPECT_EQ(std::memcmp(&inside.hit, &insideWhole.hit, sizeof(CodeHit)), 0);
+        EXPECT_EQ(inside.tries, insideWhole.tries);
+
+        // Reaching far past the image on every side: the same code, read
+        // by the same try, at about the same place.
+        const RoiRect far{s.roi.x - 401, s.roi.y - 300, s.roi.width + 900, s.roi.height + 700};
+        ASSERT_FALSE(wenlo::clipRegionToImage(far, image.width, image.height) == far);
+        const Reading clipped = readThroughScanner(image, far);
+        const Reading whole = readWholeRegion(image, far);
+        ASSERT_TRUE(whole.read);
+        ASSERT_TRUE(clipped.read);
+        EXPECT_EQ(clipped.hit.num1, whole.hit.num1);
+        EXPECT_EQ(clipped.hit.num2, whole.hit.num2);
+        EXPECT_EQ(clipped.hit.num3, whole.hit.num3);
+        EXPECT_EQ(clipped.tries, whole.tries);
+        EXPECT_NEAR(clipped.hit.x, whole.hit.x, kClippedShift);
+        EXPECT_NEAR(clipped.hit.y, whole.hit.y, kClippedShift);
+    }
+
+    // A region thousands of times the image's size still reads its code.
+    const RoiRect huge{-9968, -9968, 20000, 20000};
+    const Reading fromHuge = readThroughScanner(small, huge);
+    ASSERT_TRUE(fromHuge.read);
+    EXPECT_EQ(fromHuge.hit.num1, 3.0f);
+    EXPECT_EQ(fromHuge.hit.num2, 14.0f);
+    EXPECT_EQ(fromHuge.hit.num3, 15.0f);
+    EXPECT_NEAR(fromHuge.hit.x, 32.0f, kHalfSizeTolerance);
+    EXPECT_NEAR(fromHuge.hit.y, 32.0f, kHalfSizeTolerance);
 }
 
 }  // namespace
