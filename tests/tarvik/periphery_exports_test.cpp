@@ -139,6 +139,37 @@ TEST(SkewDIB, TheGpuFlagOnAMachineWithoutAUsableGpu) {
     }
 }
 
+// A device that cannot do the shear leaves it to the CPU: the image comes
+// back exactly as without the GPU flag, not merely moved up.
+TEST(SkewDIB, ADeviceThatCannotShearGivesTheCpuResult) {
+    Bytes img(size_t(35) * 20);
+    std::mt19937 rng(17);
+    for (auto& b : img) b = uint8_t(rng());
+    gpu::StandinSettings allocation1, allocation2, launchFails;
+    allocation1.failAllocationNumber = 1;
+    allocation2.failAllocationNumber = 2;
+    launchFails.launchError = gpu::kCudaErrorInvalidConfiguration;
+    for (int shift : {5, -7}) {
+        Bytes cpu = img;
+        tarvik::skewImageInPlace(cpu.data(), 11, 35, 20, shift, false);
+        ASSERT_NE(cpu, img);
+        for (const auto& [name, settings] : {std::pair{"first buffer fails", allocation1},
+                                             std::pair{"second buffer fails", allocation2},
+                                             std::pair{"launch fails", launchFails}}) {
+            SCOPED_TRACE(::testing::Message() << name << ", shift " << shift);
+            gpu::StandinDevice device(settings);
+            gpu::CudaEnv env(device);
+            env.build();
+            ASSERT_TRUE(env.isBuilt());
+            Bytes flagged = img;
+            tarvik::skewImageInPlace(env, flagged.data(), 11, 35, 20, shift, true);
+            EXPECT_EQ(flagged, cpu);
+            EXPECT_EQ(device.launchCount(), 0);
+            EXPECT_EQ(device.liveAllocations(), 0u);
+        }
+    }
+}
+
 // ---- findCircles and test -----------------------------------------------------
 
 constexpr int kW = 100, kStride = 104, kH = 90;
