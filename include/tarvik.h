@@ -184,12 +184,27 @@ TARVIK_API float PrebuildCudaEnv(void);
  * usable. shift 0 or unusable sizes leave img unchanged. */
 TARVIK_API void skewDIB(uint8_t* img, int width, int stride, int height, int shift, bool useGpu);
 
+/* The most memory one circle search of findCircles or test may take for its
+ * vote planes, in bytes (512 MiB). */
+#define TARVIK_CIRCLE_VOTE_BUDGET_BYTES ((uint64_t)512 * 1024 * 1024)
+
 /* Finds circles of radii rMin..rMax (in steps of 2) with at least minVotes
  * votes by a Hough search, writes up to maxCircles of them to out and
- * returns how many were written. */
+ * returns how many were written. Note the order: the largest radius, rMax,
+ * comes before the smallest, rMin; swapped, the search casts no vote.
+ * The search votes into one plane of 4 x (width / 2 + 1) x (height / 2 + 1)
+ * bytes per radius of the range (with minVotes of at least 1, the range
+ * counts only up to the first radius beyond about the image's diagonal). A
+ * call whose planes would take more than TARVIK_CIRCLE_VOTE_BUDGET_BYTES
+ * returns 0 at once, without allocating anything: radii -100,000..10 on a
+ * 160 x 160 image, for example, or radii 10..40 on an image whose planes
+ * have more than 8,388,608 cells (a square of more than 5,791 pixels a
+ * side). */
 TARVIK_API int findCircles(const uint8_t* img, int width, int stride, int height, int rMax, int rMin, int minVotes, FoundCircle* out, int maxCircles);
 
-/* Runs a circle search with a falling vote threshold; writes nothing. */
+/* Runs a circle search of radii 10..40 with a falling vote threshold;
+ * writes nothing. On an image over the vote budget of findCircles (planes
+ * of more than 8,388,608 cells) it returns at once. */
 TARVIK_API void test(const uint8_t* img, int width, int stride, int height);
 /* ---- end of GPU warm-up, colour-image shear and circle searches ---- */
 
