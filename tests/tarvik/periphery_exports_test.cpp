@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "gpu/cuda_env.h"
@@ -233,8 +234,8 @@ TEST(FindCircles, NothingFoundOrUnusableArgumentsWriteNothing) {
 }
 
 // A search whose vote planes would take more than the budget returns 0 at
-// once: the ruled-out ranges below would otherwise find circles, or could
-// not be allocated at all.
+// once: the ranges below would otherwise find circles, or could not be
+// allocated at all.
 TEST(FindCircles, ASearchOverTheVoteBudgetReturnsZeroAtOnce) {
     constexpr int kSide = 160;
     Bytes disc(size_t(kSide) * kSide, 0);
