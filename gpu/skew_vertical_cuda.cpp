@@ -43,48 +43,55 @@ SkewSourceBand skewSourceBand(int srcHeight, int srcY, int rows, float shift) {
 
 }  // namespace
 
-void skewVerticalDIBCuda(CudaEnv& env, const uint8_t* src, int width, int srcStride,
+bool skewVerticalDIBCuda(CudaEnv& env, const uint8_t* src, int width, int srcStride,
                          int srcHeight, int srcY, int rows, float shift, uint8_t* dst,
                          int dstWidth, int dstStride, int dstHeight, int dstY) {
     if (!imaging::isUsableImage(src, width, srcStride, srcHeight, Qel::kDibBytesPerPixel) ||
         !imaging::isUsableImage(dst, dstWidth, dstStride, dstHeight, Qel::kDibBytesPerPixel) ||
         rows < 1 || dstY < 0)
-        return;
-    if (srcY >= srcHeight || dstY >= dstHeight) return;
+        return false;
+    if (srcY >= srcHeight || dstY >= dstHeight) return false;
 
     const SkewSourceBand band = skewSourceBand(srcHeight, srcY, rows, shift);
     // Rounding of rows beyond 2^24 to float can start the band past the end.
-    if (band.rows < 1) return;
+    if (band.rows < 1) return false;
     const int outRows = std::min(dstHeight - dstY, rows);
     const float slope = -shift / static_cast<float>(width);
     const int maxThreads = env.maxThreadsPerBlock();
-    if (maxThreads < 1) return;
+    if (maxThreads < 1) return false;
     const LaunchLayout layout = launchLayoutFor(maxThreads, dstWidth, outRows);
 
     const size_t srcBytes = imaging::imageBytes(srcStride, band.rows);
     const size_t dstBytes = imaging::imageBytes(dstStride, outRows);
     const DeviceSlots<2> slots(env, {srcBytes, dstBytes});
-    if (!slots.complete()) return;
+    if (!slots.complete()) return false;
     auto* deviceSrc = slots.get<uint8_t>(0);
     auto* deviceDst = slots.get<uint8_t>(1);
     uint8_t* dstBand = dst + imaging::pixelOffset(0, dstY, dstStride);
 
+    // The host's band is written only by the last step, so a failure before
+    // it leaves dst as it was.
     CudaSeam& seam = env.seam();
-    seam.copyToDevice(deviceSrc, src + imaging::pixelOffset(0, band.top, srcStride), srcBytes);
+    if (seam.copyToDevice(deviceSrc, src + imaging::pixelOffset(0, band.top, srcStride),
+                          srcBytes) != kCudaSuccess)
+        return false;
     // Pixels the shear does not reach keep their values.
-    seam.copyToDevice(deviceDst, dstBand, dstBytes);
+    if (seam.copyToDevice(deviceDst, dstBand, dstBytes) != kCudaSuccess) return false;
     const Qel::SkewVerticalDIBArgs args{deviceSrc, width,     srcStride, band.rows, band.offset,
                                         deviceDst, dstWidth,  dstStride, outRows,   slope};
-    seam.launch(pixelKernelLaunch<Qel::SkewVerticalDIBArgs, &Qel::skewVerticalDIBPixel>(
-        layout, TARVIK_DEVICE_LAUNCHER(launchSkewVerticalBlockDIB), args));
-    seam.copyToHost(dstBand, deviceDst, dstBytes);
+    if (seam.launch(pixelKernelLaunch<Qel::SkewVerticalDIBArgs, &Qel::skewVerticalDIBPixel>(
+            layout, TARVIK_DEVICE_LAUNCHER(launchSkewVerticalBlockDIB), args)) != kCudaSuccess)
+        return false;
+    // The download waits for the kernel, so it also reports a failure of
+    // the kernel's run.
+    return seam.copyToHost(dstBand, deviceDst, dstBytes) == kCudaSuccess;
 }
 
-void skewVerticalDIBCuda(const uint8_t* src, int width, int srcStride, int srcHeight, int srcY,
+bool skewVerticalDIBCuda(const uint8_t* src, int width, int srcStride, int srcHeight, int srcY,
                          int rows, float shift, uint8_t* dst, int dstWidth, int dstStride,
                          int dstHeight, int dstY) {
-    skewVerticalDIBCuda(*CudaEnv::instance(), src, width, srcStride, srcHeight, srcY, rows, shift,
-                        dst, dstWidth, dstStride, dstHeight, dstY);
+    return skewVerticalDIBCuda(*CudaEnv::instance(), src, width, srcStride, srcHeight, srcY, rows,
+                               shift, dst, dstWidth, dstStride, dstHeight, dstY);
 }
 
 }  // namespace gpu

@@ -106,6 +106,7 @@ CudaError StandinDevice::launch(const KernelLaunch& launch) {
     {
         std::lock_guard<std::mutex> hold(mutex_);
         if (!settings_.devicePresent) return kCudaErrorNoDevice;
+        if (settings_.launchError != kCudaSuccess) return settings_.launchError;
         const unsigned long long threads =
             static_cast<unsigned long long>(b.x) * b.y * b.z;
         if (g.x == 0 || g.y == 0 || g.z == 0 || threads == 0 ||

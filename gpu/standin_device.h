@@ -18,6 +18,7 @@ struct StandinSettings {
     CudaError getDeviceError = kCudaSuccess;         // injected failure of getDevice
     CudaError getPropertiesError = kCudaSuccess;     // injected failure of getDeviceProperties
     long failAllocationNumber = 0;                   // the k-th malloc (1-based) fails; 0: none
+    CudaError launchError = kCudaSuccess;            // injected failure of every launch
 };
 
 class StandinDevice final : public CudaSeam {

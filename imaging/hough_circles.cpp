@@ -92,6 +92,43 @@ int64_t lastReachablePlane(int rMin, int rStep, int64_t nR, double reach) {
     return static_cast<int64_t>(bound);
 }
 
+// The accumulator of a search: gridW x gridH cells per radius plane, nR
+// radii in the range, and the planes that are allocated.
+struct VoteGrid {
+    int64_t gridW = 0, gridH = 0;
+    int64_t nR = 0;
+    int64_t keptPlanes = 0;
+    double reach = 0.0;  // no vote lands farther than this from the pixel that casts it
+};
+
+// False when the number of radii is not a number: the search does not run.
+bool voteGridFor(int width, int height, int rMax, int rMin, int rStep, int cell, int minVotes,
+                 VoteGrid& grid) {
+    cell = std::max(cell, 1);
+    grid.gridW = int64_t{width} / cell + 1;
+    grid.gridH = int64_t{height} / cell + 1;
+    const float radiusSpan = static_cast<float>(static_cast<int64_t>(rMax) - rMin);
+    int steps = 0;
+    if (!truncToInt(radiusSpan / static_cast<float>(rStep), steps)) return false;
+    grid.nR = int64_t(steps) + 1;
+    const int64_t planes = std::max<int64_t>(grid.nR, 0);
+
+    // A vote lands exactly |r| from the edge pixel that casts it, and only
+    // votes on the grid count, so radii beyond the grid's diagonal place none.
+    // They are not voted, and with minVotes >= 1 their planes, which stay all
+    // zero and can hold neither a peak nor a circle, are not kept: a host's
+    // huge radius range then costs nothing beyond the image.
+    grid.reach = std::hypot(double(grid.gridW) * cell, double(grid.gridH) * cell) + 1.0;
+    grid.keptPlanes =
+        minVotes >= 1 ? std::min(planes, lastReachablePlane(rMin, rStep, grid.nR, grid.reach) + 2)
+                      : planes;
+    return true;
+}
+
+uint64_t saturatingProduct(uint64_t a, uint64_t b) {
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
 }  // namespace
 
 std::vector<CircleVote> readCirclePeaks(const float* acc, int64_t gridW, int64_t gridH,
@@ -184,24 +221,12 @@ void houghCircles(std::vector<CircleVote>& out, const uint8_t* img, int width, i
                   int height, int edgeHigh, int rMax, int rMin, int rStep, float minAngleStepDeg,
                   int cell, int minVotes, int maxCircles, float mergeDistance, int* maxVote) {
     if (img == nullptr || maxVote == nullptr || width < 1 || height < 1 || stride < width) return;
+    VoteGrid grid;
+    if (!voteGridFor(width, height, rMax, rMin, rStep, cell, minVotes, grid)) return;
     cell = std::max(cell, 1);
-    const int64_t gridW = width / cell + 1;
-    const int64_t gridH = height / cell + 1;
-    const float radiusSpan = static_cast<float>(static_cast<int64_t>(rMax) - rMin);
-    int steps = 0;
-    if (!truncToInt(radiusSpan / static_cast<float>(rStep), steps)) return;
-    const int64_t nR = int64_t(steps) + 1;
-    const int64_t planes = std::max<int64_t>(nR, 0);
-
-    // A vote lands exactly |r| from the edge pixel that casts it, and only
-    // votes on the grid count, so radii beyond the grid's diagonal place none.
-    // They are not voted, and with minVotes >= 1 their planes, which stay all
-    // zero and can hold neither a peak nor a circle, are not kept: a host's
-    // huge radius range then costs nothing beyond the image.
-    const double reach = std::hypot(double(gridW) * cell, double(gridH) * cell) + 1.0;
-    const int64_t keptPlanes =
-        minVotes >= 1 ? std::min(planes, lastReachablePlane(rMin, rStep, nR, reach) + 2)
-                      : planes;
+    const int64_t gridW = grid.gridW, gridH = grid.gridH, nR = grid.nR;
+    const int64_t keptPlanes = grid.keptPlanes;
+    const double reach = grid.reach;
 
     const size_t planeCells = checkedProduct(size_t(gridW), size_t(gridH));
     std::vector<float> acc(checkedProduct(planeCells, size_t(keptPlanes)), 0.0f);
@@ -238,6 +263,17 @@ void houghCircles(std::vector<CircleVote>& out, const uint8_t* img, int width, i
                                                     cell, minVotes, maxCircles, mergeDistance);
     *maxVote = peak;
     out = std::move(found);
+}
+
+uint64_t houghVoteBytes(int width, int height, int rMax, int rMin, int rStep, int cell,
+                        int minVotes) {
+    VoteGrid grid;
+    if (width < 1 || height < 1 ||
+        !voteGridFor(width, height, rMax, rMin, rStep, cell, minVotes, grid))
+        return 0;
+    const uint64_t planeCells = saturatingProduct(uint64_t(grid.gridW), uint64_t(grid.gridH));
+    return saturatingProduct(saturatingProduct(planeCells, uint64_t(grid.keptPlanes)),
+                             sizeof(float));
 }
 
 }  // namespace imaging

@@ -38,6 +38,13 @@ void houghCircles(std::vector<CircleVote>& out, const uint8_t* img, int width, i
                   int height, int edgeHigh, int rMax, int rMin, int rStep, float minAngleStepDeg,
                   int cell, int minVotes, int maxCircles, float mergeDistance, int* maxVote);
 
+// The bytes of vote planes houghCircles allocates for these arguments: 4 for
+// every cell of every plane it keeps, computed without overflow (UINT64_MAX
+// when the count is beyond 64 bits). 0 when it would not search (a size
+// below 1, a radius count that is not a number). Allocates nothing.
+uint64_t houghVoteBytes(int width, int height, int rMax, int rMin, int rStep, int cell,
+                        int minVotes);
+
 // Reads the cells of an accumulator of `planes` planes of gridW x gridH
 // (plane p for the radius rMin + p rStep) in index order: a cell of at least
 // minVotes gives a circle at its top-left corner (cx cell, cy cell) unless

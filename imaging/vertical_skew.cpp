@@ -61,14 +61,16 @@ void skewVerticalDIBOn(gpu::CudaEnv* gpuEnv, const uint8_t* src, int width, int 
                 dstStride, outRows, 0, srcY);
         return;
     }
+    // A device that cannot do the work (no buffer, a failed launch) leaves
+    // the shear to the CPU.
     if (useGpu) {
-        if (gpuEnv != nullptr)
-            gpu::skewVerticalDIBCuda(*gpuEnv, src, width, srcStride, srcHeight, srcY, rows, shift,
-                                     dst, dstWidth, dstStride, dstHeight, dstY);
-        else
-            gpu::skewVerticalDIBCuda(src, width, srcStride, srcHeight, srcY, rows, shift, dst,
-                                     dstWidth, dstStride, dstHeight, dstY);
-        return;
+        const bool sheared =
+            gpuEnv != nullptr
+                ? gpu::skewVerticalDIBCuda(*gpuEnv, src, width, srcStride, srcHeight, srcY, rows,
+                                           shift, dst, dstWidth, dstStride, dstHeight, dstY)
+                : gpu::skewVerticalDIBCuda(src, width, srcStride, srcHeight, srcY, rows, shift,
+                                           dst, dstWidth, dstStride, dstHeight, dstY);
+        if (sheared) return;
     }
     shearOnCpu(src, width, srcStride, srcHeight, srcY, outRows, shift, dst, dstWidth, dstStride,
                dstY);

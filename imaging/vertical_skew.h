@@ -19,7 +19,9 @@ namespace imaging {
 // negative dstY starts at source row srcY - dstY in destination row 0.
 // Shears below 0.1 rows are none: the destination band is cleared and the
 // source rows copied into it. useGpu may be true only once the GPU
-// environment is built. Invalid arguments (a size below 1, a null pointer, a
+// environment is built; when the device cannot do the shear (a device
+// buffer cannot be had, an upload, the launch or the download fails) the
+// CPU does it instead. Invalid arguments (a size below 1, a null pointer, a
 // stride shorter than its row) write nothing.
 void skewVerticalDIB(const uint8_t* src, int width, int srcStride, int srcHeight, int srcY,
                      int rows, float shift, uint8_t* dst, int dstWidth, int dstStride,

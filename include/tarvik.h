@@ -3,7 +3,19 @@
  * C-compatible interface of libtarvik.so. Images are raw 8-bit gray buffers
  * described by (pointer, width, stride in bytes, height). Every export checks
  * its pointers and sizes and returns without output (or 0) when they are not
- * usable; no failure is reported by other means. */
+ * usable; no failure is reported by other means.
+ *
+ * Buffers: every image buffer must hold stride x height bytes, the padding
+ * of its last row included, and the exports may read any of them. The
+ * exports that also write row padding say so below: getSubGray on the GPU,
+ * getSubGrayNearest, findSuspectedFlaws, skewDIB and ZeroOutboundGray. A
+ * window of a larger image (a pointer into it with the larger image's
+ * stride) is not such a buffer. Its row padding is its neighbours' pixels,
+ * which those exports overwrite; and when the window ends on the larger
+ * image's last row (away from its left edge), its stride x height bytes run
+ * past the end of the larger buffer, so the exports read beyond it and
+ * those that write padding corrupt the heap there. Give such a window its
+ * own buffer. */
 #ifndef TARVIK_H
 #define TARVIK_H
 
@@ -31,11 +43,13 @@ TARVIK_API const char* getLastError(void);
  * pixels). Destination pixels whose source lies outside keep their content.
  * With useGpu the GPU is set up once per process; when it is usable, rotated
  * crops run there about the centre truncated to whole pixels, and outside
- * pixels become 0. */
+ * pixels become 0. The GPU uploads all stride x height bytes of src and
+ * downloads all of dst: dst's row padding becomes 0. */
 TARVIK_API void getSubGray(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst, int dstWidth, int dstStride, int dstHeight, float centreX, float centreY, float angleDeg, bool useGpu);
 
-/* The same with nearest-neighbour sampling, on the CPU; dst is cleared first,
- * so pixels whose source lies outside come back 0. */
+/* The same with nearest-neighbour sampling, on the CPU. All stride x height
+ * bytes of dst, row padding included, are cleared first, so pixels whose
+ * source lies outside come back 0. */
 TARVIK_API void getSubGrayNearest(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst, int dstWidth, int dstStride, int dstHeight, float centreX, float centreY, float angleDeg);
 
 /* Copies the top-left min(width) x min(height) pixels of src to the top-left
@@ -105,7 +119,9 @@ typedef struct TileOffsetGrid {
 /* Registers a binary image of part of the board against the CAD reference
  * and lists suspected flaws into `records` (capacity counted in int32, six per
  * record); returns the number of records written. Changes img, cadMask and
- * imgMask in place. tileOffsets may be null. */
+ * imgMask in place: all stride x height bytes of img are rewritten, and its
+ * row padding becomes 255 wherever it was not 0; the masks change only
+ * within their width. tileOffsets may be null. */
 TARVIK_API int findSuspectedFlaws(const uint8_t* cad, uint8_t* cadMask, int cadWidth, int cadStride, int cadHeight, uint8_t* img, uint8_t* imgMask, int imgWidth, int imgStride, int imgHeight, int radius, int margin, float matchThreshold, int32_t* origin, float* score, int mergeDistance, int nearDistance, int vetoHalfSize, bool vetoOn151, SuspectRecord* records, int capacity, TileOffsetGrid* tileOffsets, bool exhaustive, int mode);
 
 /* ---- end of the records and the suspected-flaw search ---- */
@@ -180,16 +196,35 @@ TARVIK_API float PrebuildCudaEnv(void);
  * vertically in place. shift > 0 moves the left edge up by shift rows and
  * keeps the right edge; shift < 0 keeps the left edge and moves the right
  * edge up by -shift rows. Pixels the shear cannot fill keep their content.
- * With useGpu the GPU is set up once per process and used when it is
- * usable. shift 0 or unusable sizes leave img unchanged. */
+ * Whole rows of stride bytes move, row padding included: with shift > 0
+ * each row takes the padding of the row shift below it (the last shift rows
+ * keep theirs). With useGpu the GPU is set up once per process and used
+ * when it is usable; it uploads and downloads whole rows, and a shear it
+ * cannot do (no device memory, a failed launch) runs on the CPU. shift 0 or
+ * unusable sizes leave img unchanged. */
 TARVIK_API void skewDIB(uint8_t* img, int width, int stride, int height, int shift, bool useGpu);
+
+/* The most memory one circle search of findCircles or test may take for its
+ * vote planes, in bytes (512 MiB). */
+#define TARVIK_CIRCLE_VOTE_BUDGET_BYTES ((uint64_t)512 * 1024 * 1024)
 
 /* Finds circles of radii rMin..rMax (in steps of 2) with at least minVotes
  * votes by a Hough search, writes up to maxCircles of them to out and
- * returns how many were written. */
+ * returns how many were written. Note the order: the largest radius, rMax,
+ * comes before the smallest, rMin; swapped, the search casts no vote.
+ * The search votes into one plane of 4 x (width / 2 + 1) x (height / 2 + 1)
+ * bytes per radius of the range (with minVotes of at least 1, the range
+ * counts only up to the first radius beyond about the image's diagonal). A
+ * call whose planes would take more than TARVIK_CIRCLE_VOTE_BUDGET_BYTES
+ * returns 0 at once, without allocating anything: radii -100,000..10 on a
+ * 160 x 160 image, for example, or radii 10..40 on an image whose planes
+ * have more than 8,388,608 cells (a square of more than 5,791 pixels a
+ * side). */
 TARVIK_API int findCircles(const uint8_t* img, int width, int stride, int height, int rMax, int rMin, int minVotes, FoundCircle* out, int maxCircles);
 
-/* Runs a circle search with a falling vote threshold; writes nothing. */
+/* Runs a circle search of radii 10..40 with a falling vote threshold;
+ * writes nothing. On an image over the vote budget of findCircles (planes
+ * of more than 8,388,608 cells) it returns at once. */
 TARVIK_API void test(const uint8_t* img, int width, int stride, int height);
 /* ---- end of GPU warm-up, colour-image shear and circle searches ---- */
 

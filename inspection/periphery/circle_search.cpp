@@ -16,8 +16,16 @@ constexpr float kAngleStepDeg = 1.0f;
 constexpr int kCell = 2;
 constexpr float kMergeDistance = 4.0f;
 
+// One search into found, returning its peak count. A search whose vote
+// planes would take more than the budget finds nothing and allocates
+// nothing.
 int search(std::vector<imaging::CircleVote>& found, const uint8_t* img, int width, int stride,
            int height, int rMax, int rMin, int minVotes, int maxCircles) {
+    if (imaging::houghVoteBytes(width, height, rMax, rMin, kRadiusStep, kCell, minVotes) >
+        TARVIK_CIRCLE_VOTE_BUDGET_BYTES) {
+        found.clear();
+        return 0;
+    }
     int peak = 0;
     imaging::houghCircles(found, img, width, stride, height, kEdgeHigh, rMax, rMin, kRadiusStep,
                           kAngleStepDeg, kCell, minVotes, maxCircles, kMergeDistance, &peak);

@@ -12,7 +12,9 @@ namespace tarvik {
 // Circles of radii rMin..rMax with at least minVotes votes, at most
 // maxCircles of them, written to out in the search's order; returns how
 // many were written. img must be a usable gray image and out hold
-// maxCircles records. An allocation failure throws std::bad_alloc before
+// maxCircles records. A search whose vote planes would take more than
+// TARVIK_CIRCLE_VOTE_BUDGET_BYTES bytes writes nothing and returns 0 before
+// allocating anything. An allocation failure throws std::bad_alloc before
 // out is written.
 int findCirclesInto(const uint8_t* img, int width, int stride, int height, int rMax, int rMin,
                     int minVotes, FoundCircle* out, int maxCircles);
@@ -21,7 +23,7 @@ int findCirclesInto(const uint8_t* img, int width, int stride, int height, int r
 // count in steps of 0.1 of it until at least two circles are found, or
 // until a search with a threshold of 0 or less has run (no threshold can
 // find more). Keeps nothing; returns the number of circles of the last
-// search.
+// search, 0 at once when the searches are over the vote budget.
 int searchCirclesFalling(const uint8_t* img, int width, int stride, int height);
 
 }  // namespace tarvik

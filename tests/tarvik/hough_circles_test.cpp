@@ -121,6 +121,37 @@ TEST(HoughCircles, RadiiBeyondTheImageCostNothingAndChangeNothing) {
     }
 }
 
+// The vote planes a search allocates, counted without allocating: 4 bytes
+// for each of (width / cell + 1) x (height / cell + 1) cells of every plane
+// kept, saturating instead of wrapping.
+TEST(HoughCircles, VoteBytesCountTheKeptPlanesWithoutOverflow) {
+    constexpr uint64_t kPlane = 4 * 81 * 81;  // 160 x 160 pixels, cell 2
+    const struct {
+        const char* name;
+        int width, height, rMax, rMin, rStep, cell, minVotes;
+        uint64_t bytes;
+    } cases[] = {
+        {"radii 10..40", 160, 160, 40, 10, 2, 2, 1, 16 * kPlane},
+        {"radii -100000..10", 160, 160, 10, -100000, 2, 2, 1, 50006 * kPlane},
+        // Planes past the first radius beyond the image's reach (about 230
+        // pixels) are not kept when a circle needs a vote ...
+        {"radii 10..1000000, minVotes 1", 160, 160, 1000000, 10, 2, 2, 1, 112 * kPlane},
+        // ... but are when a cell of 0 votes counts.
+        {"radii 10..1000000, minVotes 0", 160, 160, 1000000, 10, 2, 2, 0, 499996 * kPlane},
+        {"cell 0 counts as 1", 9, 4, 14, 10, 2, 0, 1, 3 * 4 * 10 * 5},
+        {"radii swapped", 160, 160, 10, 40, 2, 2, 1, 0},
+        {"no radius count", 160, 160, 40, 10, 0, 2, 1, 0},
+        {"no columns", 0, 160, 40, 10, 2, 2, 1, 0},
+        // 2^31 x 2^31 cells of 16 planes: 2^68 bytes, which would wrap to 0.
+        {"beyond 64 bits", INT_MAX, INT_MAX, 40, 10, 2, 1, 1, UINT64_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(imaging::houghVoteBytes(c.width, c.height, c.rMax, c.rMin, c.rStep, c.cell,
+                                          c.minVotes),
+                  c.bytes)
+            << c.name;
+}
+
 TEST(HoughCircles, AngleStepsThatWouldNotAdvanceStillEnd) {
     const Bytes disc = drawnRing(0, 20);
     const float nan = std::numeric_limits<float>::quiet_NaN();

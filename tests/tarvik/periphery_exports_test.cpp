@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "gpu/cuda_env.h"
@@ -139,6 +140,37 @@ TEST(SkewDIB, TheGpuFlagOnAMachineWithoutAUsableGpu) {
     }
 }
 
+// A device that cannot do the shear leaves it to the CPU: the image comes
+// back exactly as without the GPU flag, not merely moved up.
+TEST(SkewDIB, ADeviceThatCannotShearGivesTheCpuResult) {
+    Bytes img(size_t(35) * 20);
+    std::mt19937 rng(17);
+    for (auto& b : img) b = uint8_t(rng());
+    gpu::StandinSettings allocation1, allocation2, launchFails;
+    allocation1.failAllocationNumber = 1;
+    allocation2.failAllocationNumber = 2;
+    launchFails.launchError = gpu::kCudaErrorInvalidConfiguration;
+    for (int shift : {5, -7}) {
+        Bytes cpu = img;
+        tarvik::skewImageInPlace(cpu.data(), 11, 35, 20, shift, false);
+        ASSERT_NE(cpu, img);
+        for (const auto& [name, settings] : {std::pair{"first buffer fails", allocation1},
+                                             std::pair{"second buffer fails", allocation2},
+                                             std::pair{"launch fails", launchFails}}) {
+            SCOPED_TRACE(::testing::Message() << name << ", shift " << shift);
+            gpu::StandinDevice device(settings);
+            gpu::CudaEnv env(device);
+            env.build();
+            ASSERT_TRUE(env.isBuilt());
+            Bytes flagged = img;
+            tarvik::skewImageInPlace(env, flagged.data(), 11, 35, 20, shift, true);
+            EXPECT_EQ(flagged, cpu);
+            EXPECT_EQ(device.launchCount(), 0);
+            EXPECT_EQ(device.liveAllocations(), 0u);
+        }
+    }
+}
+
 // ---- findCircles and test -----------------------------------------------------
 
 constexpr int kW = 100, kStride = 104, kH = 90;
@@ -199,6 +231,63 @@ TEST(FindCircles, NothingFoundOrUnusableArgumentsWriteNothing) {
         EXPECT_EQ(findCircles(c.img, c.width, c.stride, c.height, 40, 10, 1, c.out, c.maxCircles),
                   0);
     for (const FoundCircle& f : out) EXPECT_EQ(std::memcmp(&f, &sentinel, sizeof f), 0);
+}
+
+// A search whose vote planes would take more than the budget returns 0 at
+// once: the ranges below would otherwise find circles, or could not be
+// allocated at all.
+TEST(FindCircles, ASearchOverTheVoteBudgetReturnsZeroAtOnce) {
+    constexpr int kSide = 160;
+    Bytes disc(size_t(kSide) * kSide, 0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            if (std::hypot(x - 80.0, y - 80.0) <= 20) disc[size_t(y) * kSide + x] = 200;
+    const FoundCircle sentinel{-1, -2, -3, -4};
+    std::vector<FoundCircle> out(10, sentinel);
+    ASSERT_GT(findCircles(disc.data(), kSide, kSide, kSide, 40, 10, 40, out.data(), 10), 0);
+
+    // Planes of 81 x 81 cells: radii down to -40,870 fit the budget, one
+    // radius more does not.
+    constexpr int kFirstOver = -40872;
+    EXPECT_LE(imaging::houghVoteBytes(kSide, kSide, 40, kFirstOver + 2, 2, 2, 40),
+              TARVIK_CIRCLE_VOTE_BUDGET_BYTES);
+    EXPECT_GT(imaging::houghVoteBytes(kSide, kSide, 40, kFirstOver, 2, 2, 40),
+              TARVIK_CIRCLE_VOTE_BUDGET_BYTES);
+    const Bytes wide(size_t(1000) * 1000, 0);
+    const struct {
+        const char* name;
+        const uint8_t* img;
+        int side, rMax, rMin;
+    } cases[] = {
+        {"one radius over the budget", disc.data(), kSide, 40, kFirstOver},
+        {"radii -100,000..10", disc.data(), kSide, 10, -100000},
+        // About a petabyte: no allocator could hand it out.
+        {"radii -2e9..2e9", wide.data(), 1000, 2000000000, -2000000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(out.begin(), out.end(), sentinel);
+        EXPECT_EQ(findCircles(c.img, c.side, c.side, c.side, c.rMax, c.rMin, 40, out.data(), 10),
+                  0);
+        for (const FoundCircle& f : out) EXPECT_EQ(std::memcmp(&f, &sentinel, sizeof f), 0);
+    }
+}
+
+// test searches radii 10..40: planes of more than 2^23 cells are over the
+// budget, so on an image larger than 5,791 pixels a side it finds nothing,
+// even around a circle it would find on a smaller image.
+TEST(CircleTest, AnImageOverTheVoteBudgetIsNotSearched) {
+    EXPECT_LE(imaging::houghVoteBytes(5791, 5791, 40, 10, 2, 2, INT_MAX),
+              TARVIK_CIRCLE_VOTE_BUDGET_BYTES);
+    EXPECT_GT(imaging::houghVoteBytes(5792, 5792, 40, 10, 2, 2, INT_MAX),
+              TARVIK_CIRCLE_VOTE_BUDGET_BYTES);
+    constexpr int kSide = 5792;
+    Bytes img(size_t(kSide) * kSide, 0);
+    for (int y = 30; y < 70; ++y)
+        for (int x = 30; x < 70; ++x)
+            if (std::hypot(x - 50.0, y - 50.0) <= 15) img[size_t(y) * kSide + x] = 200;
+    EXPECT_EQ(tarvik::searchCirclesFalling(img.data(), kSide, kSide, kSide), 0);
+    EXPECT_GE(tarvik::searchCirclesFalling(img.data(), 100, kSide, 100), 2);
 }
 
 // The falling threshold stops at two circles, or once a threshold of 0 has

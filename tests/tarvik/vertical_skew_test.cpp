@@ -251,21 +251,38 @@ TEST_F(VerticalSkew, UnusableArgumentsWriteNothing) {
     EXPECT_EQ(device.mallocCount(), 0);
 }
 
-TEST(VerticalSkewCudaFailures, DestinationUntouchedWhenUnbuiltOrOutOfDeviceMemory) {
+// The GPU half reports whether the device did the shear; when it could not,
+// dst is untouched and no buffer is left behind.
+TEST(VerticalSkewCuda, ReportsWhetherTheDeviceSheared) {
     const Dib src = randomDib(16, 48, 16, 71);
-    for (long failing : {0L, 1L, 2L}) {
-        SCOPED_TRACE(failing);
-        StandinSettings s;
-        s.failAllocationNumber = failing;
-        StandinDevice device(s);
+    StandinSettings allocation1, allocation2, launchFails;
+    allocation1.failAllocationNumber = 1;
+    allocation2.failAllocationNumber = 2;
+    launchFails.launchError = gpu::kCudaErrorInvalidConfiguration;
+    const struct {
+        const char* name;
+        StandinSettings settings;
+        bool build, sheared;
+    } cases[] = {
+        {"working device", {}, true, true},
+        {"never built", {}, false, false},
+        {"first buffer fails", allocation1, true, false},
+        {"second buffer fails", allocation2, true, false},
+        {"launch fails", launchFails, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinDevice device(c.settings);
         CudaEnv env(device);
-        if (failing != 0) env.build();  // case 0: never built
-        Dib dst(16, 48, 16, 0x5A);
-        gpu::skewVerticalDIBCuda(env, src.data(), 16, 48, 16, 0, 16, 5.0f, dst.data(), 16, 48, 16,
-                                 0);
-        EXPECT_EQ(dst.bytes, std::vector<uint8_t>(16 * 48, 0x5A));
+        if (c.build) env.build();
+        const Dib before(16, 48, 16, 0x5A);
+        Dib dst = before;
+        EXPECT_EQ(gpu::skewVerticalDIBCuda(env, src.data(), 16, 48, 16, 0, 16, 5.0f, dst.data(),
+                                           16, 48, 16, 0),
+                  c.sheared);
+        EXPECT_EQ(dst.bytes == before.bytes, !c.sheared);
         EXPECT_EQ(device.liveAllocations(), 0u);
-        EXPECT_EQ(device.launchCount(), 0);
+        EXPECT_EQ(device.launchCount(), c.sheared ? 1 : 0);
     }
 }
 
