@@ -1,7 +1,7 @@
-// An example host of libtarvik.so. It runs the road a host runs for one
-// board: it corrects the CAD code image, searches the test image for
-// suspected flaws against it, hands each suspect to the inspection as a
-// candidate and prints the flaw reports.
+// An example host of libtarvik.so. It does for one board what a host does:
+// it corrects the CAD code image, searches the test image for suspected flaws
+// against it, hands each suspect to the inspection as a candidate and prints
+// the flaw reports.
 //
 //   inspect_board                  draws a board pair of its own, with a few
 //                                  flaws on the test image, inspects it and
@@ -39,11 +39,11 @@ namespace {
 constexpr int kSearchRadius = 3;           // an edge may lie up to 3 pixels from its counterpart
 constexpr int kSearchMargin = 50;          // the test image's border band that is not searched
 constexpr float kMatchThreshold = 0.8f;    // patch agreement above which an edge counts as matched
-constexpr int kMergeDistance = 10;         // partly matched suspects closer than this merge
-constexpr int kNearDistance = 50;          // unmatched suspects closer than this merge
+constexpr int kMergeDistance = 10;         // merge distance of suspects with a partial match
+constexpr int kNearDistance = 50;          // proximity of suspects without any match
 constexpr int kVetoHalfSize = 4;           // no suspect within 4 pixels of CAD background code 150
 constexpr bool kVetoOn151 = true;          // ... nor of code 151
-constexpr bool kExhaustiveSearch = false;  // coarse registration on every second map pixel
+constexpr bool kExhaustiveSearch = false;  // a coarse registration that skips positions
 constexpr int kSearchMode = 0;             // registration with a vertical margin of 30 rows
 constexpr int kMaxSuspects = 2000;
 // The registration slides the test image over the CAD image, which must be
@@ -143,13 +143,13 @@ struct FlawName {
 };
 
 constexpr FlawName kFlawNames[] = {
-    {1, "empty window"},
-    {2, "split"},
+    {1, "empty or broken line"},
+    {2, "split: joins CAD pieces"},
     {3, "enclosed void"},
     {4, "hole in a feature"},
     {5, "region difference at a line"},
-    {6, "round pad radius, relative"},
-    {7, "round pad radius, absolute"},
+    {6, "round pad radius off by ratio"},
+    {7, "round pad radius off in pixels"},
     {8, "round pad extra copper"},
     {9, "round pad missing copper"},
     {10, "ring hole off centre"},
@@ -165,8 +165,8 @@ constexpr FlawName kFlawNames[] = {
     {24, "rectangular pad missing copper"},
     {25, "rectangular pad extra copper"},
     {26, "hole in a rectangular pad"},
-    {27, "rectangular pad width ratio"},
-    {28, "rectangular pad half-width"},
+    {27, "rectangular pad width off by ratio"},
+    {28, "rectangular pad half-width off"},
     {29, "region difference"},
     {180, "isolated piece missing copper"},
     {190, "isolated piece extra copper"},
@@ -389,12 +389,12 @@ void printInspection(const Inspection& r) {
         "Suspected-flaw search: test image at CAD (%d, %d), registration score %.3f, %d suspects\n",
         r.origin[0], r.origin[1], double(r.registrationScore), r.suspects);
     std::printf("Flaw reports:\n");
-    std::printf("  %4s  %-30s  %6s  %-12s  %s\n", "code", "flaw", "score", "image", "CAD");
+    std::printf("  %4s  %-34s  %6s  %-12s  %s\n", "code", "flaw", "score", "image", "CAD");
     for (const FlawReport& f : r.reports) {
         char image[32], cadPoint[32];
         std::snprintf(image, sizeof image, "(%d, %d)", f.imgX, f.imgY);
         std::snprintf(cadPoint, sizeof cadPoint, "(%d, %d)", f.cadX, f.cadY);
-        std::printf("  %4d  %-30s  %6.2f  %-12s  %s\n", f.code, flawName(f.code), f.score / 100.0,
+        std::printf("  %4d  %-34s  %6.2f  %-12s  %s\n", f.code, flawName(f.code), f.score / 100.0,
                     image, cadPoint);
     }
     std::printf("%zu flaw report%s\n", r.reports.size(), r.reports.size() == 1 ? "" : "s");
@@ -402,7 +402,8 @@ void printInspection(const Inspection& r) {
 
 // ---- Pictures ------------------------------------------------------------------
 
-// The test image in colour with a square around each report.
+// The test image in colour (copper on a green board) with a red square
+// around each report.
 bool writeOverlay(const std::string& path, const Gray& test,
                   const std::vector<FlawReport>& reports) {
     std::vector<uint8_t> rgb(size_t(test.width) * size_t(test.height) * 3);
