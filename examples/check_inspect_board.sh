@@ -29,21 +29,23 @@ BEGIN {
     wanted["short"] = wanted["protrusion"] = "extra"
     near = 10  # pixels in x and in y
 }
-# The first "(x, y)" of a line into px, py.
+# The first point "(x, y)" of a line into px, py.
 function point(line) {
-    sub(/^[^(]*\(/, "", line)
-    sub(/\).*$/, "", line)
-    split(line, xy, ", ")
+    match(line, /\(-?[0-9]+, -?[0-9]+\)/)
+    split(substr(line, RSTART + 1, RLENGTH - 2), xy, ", ")
     px = xy[1] + 0
     py = xy[2] + 0
 }
 function nearby(i, j) {
-    return fx[i] - rx[j] <= near && rx[j] - fx[i] <= near && fy[i] - ry[j] <= near && ry[j] - fy[i] <= near
+    return fx[i] - rx[j] <= near && rx[j] - fx[i] <= near &&
+           fy[i] - ry[j] <= near && ry[j] - fy[i] <= near
 }
 $1 == "drawn" { point($0); kind[++flaws] = $2; fx[flaws] = px; fy[flaws] = py; next }
 /^Flaw reports:/ { listing = 1; next }
 listing && /^[0-9]+ flaw reports?$/ { total = $1; listing = 0; next }
-listing && $1 ~ /^[0-9]+$/ { point($0); code[++reports] = $1; rx[reports] = px; ry[reports] = py; next }
+listing && $1 ~ /^[0-9]+$/ {
+    point($0); code[++reports] = $1; rx[reports] = px; ry[reports] = py; next
+}
 END {
     bad = 0
     for (k in wanted) {
@@ -54,13 +56,21 @@ END {
     if (total != reports) { print "total " total " for " reports " report lines"; bad = 1 }
     for (i = 1; i <= flaws; i++) {
         found = 0
-        for (j = 1; j <= reports; j++) found += nearby(i, j) && family[code[j]] == wanted[kind[i]]
-        if (!found) { print "no report of " wanted[kind[i]] " copper near the " kind[i] " at (" fx[i] ", " fy[i] ")"; bad = 1 }
+        for (j = 1; j <= reports; j++)
+            found += nearby(i, j) && family[code[j]] == wanted[kind[i]]
+        if (!found) {
+            print "no report of " wanted[kind[i]] " copper near the " kind[i] \
+                  " at (" fx[i] ", " fy[i] ")"
+            bad = 1
+        }
     }
     for (j = 1; j <= reports; j++) {
         found = 0
         for (i = 1; i <= flaws; i++) found += nearby(i, j)
-        if (!found) { print "code " code[j] " at (" rx[j] ", " ry[j] ") lies near no drawn flaw"; bad = 1 }
+        if (!found) {
+            print "code " code[j] " at (" rx[j] ", " ry[j] ") lies near no drawn flaw"
+            bad = 1
+        }
     }
     exit bad
 }' "$work/out" >"$work/verdict" || fail "$(cat "$work/verdict")"
@@ -75,7 +85,8 @@ for picture in "$test_png" "$overlay_png"; do
 done
 
 # Files: it reads its own test image, as CAD and as test image.
-"$program" "$test_png" "$test_png" >"$work/files" || fail "reading two PNG files exited with status $?"
+"$program" "$test_png" "$test_png" >"$work/files" ||
+    fail "reading two PNG files exited with status $?"
 tail -n 1 "$work/files" | grep -Eq '^[0-9]+ flaw reports?$' || fail "no total for two PNG files"
 
 # Files it must refuse: one line on stderr naming the file, status 1, nothing on stdout.
@@ -89,7 +100,8 @@ refuse() {
     [ "$status" -eq 1 ] || fail "$* exited with status $status, not 1"
     [ ! -s "$work/refused.out" ] || fail "$* printed: $(cat "$work/refused.out")"
     [ "$(wc -l <"$work/refused.err")" -eq 1 ] || fail "$* said: $(cat "$work/refused.err")"
-    grep -qF "$expected" "$work/refused.err" || fail "$* did not name $expected: $(cat "$work/refused.err")"
+    grep -qF "$expected" "$work/refused.err" ||
+        fail "$* did not name $expected: $(cat "$work/refused.err")"
     cat "$work/refused.err"
 }
 refuse "$work/absent.png" "$work/absent.png" "$test_png"
