@@ -8,7 +8,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config binutils libgtest-dev libgmock-dev
           libbenchmark-dev libzxing-dev libqrencode-dev "$@")
 # stb_image reads the JPEG board pairs of the suspected-flaw search's
-# integration test and benchmark.
+# integration test and benchmark, and the example host's images; stb_image_write
+# writes the example's pictures.
 packages+=(libstb-dev)
 missing=()
 for package in "${packages[@]}"; do
