@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "imaging/edge_point.h"
 #include "imaging/finders.h"
@@ -87,12 +88,15 @@ void runArcCheck(const InspectContext& context, CandidateState& candidate) {
     }
     if (!(deviation < kCloseEnough)) return;
 
+    // The 228 windows' corners, in CAD and test-image pixels.
+    const int64_t wideCadX = int64_t{candidate.cadX} - kWideHalf;
+    const int64_t wideCadY = int64_t{candidate.cadY} - kWideHalf;
     uint8_t* wideCad = memory.zoomedCadPlane();
     uint8_t* wideImage = memory.zoomedImagePlane();
     cutWindow(call.cad, call.cadWidth, call.cadStride, call.cadHeight, wideCad, kWideSide,
-              candidate.cadX - kWideHalf, candidate.cadY - kWideHalf);
+              wideCadX, wideCadY);
     cutWindow(call.img, call.imgWidth, call.imgStride, call.imgHeight, wideImage, kWideSide,
-              candidate.imgX - kWideHalf, candidate.imgY - kWideHalf);
+              int64_t{candidate.imgX} - kWideHalf, int64_t{candidate.imgY} - kWideHalf);
     if (matchArcWindows(memory.scratchPlane(), wideCad, wideImage, kWideSide, kWideSpan,
                         kArcTolerance, &deviation, circle)) {
         candidate.featureClass = kClassOther;
@@ -101,11 +105,11 @@ void runArcCheck(const InspectContext& context, CandidateState& candidate) {
 
     // The arc plane is centred on the circle of the 228 look, in CAD pixels.
     int centreX = 0, centreY = 0;
-    if (!imaging::truncToInt(float(candidate.cadX - kWideHalf) + circle[0], centreX) ||
-        !imaging::truncToInt(float(candidate.cadY - kWideHalf) + circle[1], centreY))
+    if (!imaging::truncToInt(float(wideCadX) + circle[0], centreX) ||
+        !imaging::truncToInt(float(wideCadY) + circle[1], centreY))
         return;
     cutWindow(call.cad, call.cadWidth, call.cadStride, call.cadHeight, memory.arcPlane(),
-              kArcPlaneSide, centreX - kArcHalf, centreY - kArcHalf);
+              kArcPlaneSide, int64_t{centreX} - kArcHalf, int64_t{centreY} - kArcHalf);
 
     imaging::EdgePoint points[kArcRays];
     float refined[3];
