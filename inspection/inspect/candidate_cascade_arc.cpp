@@ -21,6 +21,9 @@ constexpr float kArcTolerance = 0.5f;
 constexpr float kCloseEnough = 1.5f;  // first look's deviation that earns the wider looks
 constexpr int kWideSide = 228;
 constexpr int kWideHalf = kWideSide / 2;
+// Where the 120 window's origin lies in the 228 window: both are centred on
+// the candidate.
+constexpr float kWindowInWide = float(kWideHalf - kWindowCentre);  // 54
 constexpr int kWindowSpan = 90;
 constexpr int kWideSpan = 120;
 constexpr int kArcHalf = kArcPlaneSide / 2;  // 200
@@ -79,7 +82,7 @@ void runArcCheck(const InspectContext& context, CandidateState& candidate) {
     const InspectCall& call = context.call;
     const InspectWorkMemory& memory = context.memory;
 
-    float deviation = 999.0f;
+    float deviation = kNoArcDeviation;
     float circle[3] = {0.0f, 0.0f, 0.0f};
     if (matchArcWindows(memory.scratchPlane(), memory.cadWindow(), memory.imageWindow(),
                         kWindowSide, kWindowSpan, kArcTolerance, &deviation, circle)) {
@@ -102,8 +105,14 @@ void runArcCheck(const InspectContext& context, CandidateState& candidate) {
         candidate.featureClass = kClassOther;
         return;
     }
+    // A 228 look that fitted no arc leaves the circle of the 120 look, which
+    // is in the 120 window's frame.
+    if (!(deviation < kNoArcDeviation)) {
+        circle[0] += kWindowInWide;
+        circle[1] += kWindowInWide;
+    }
 
-    // The arc plane is centred on the circle of the 228 look, in CAD pixels.
+    // The arc plane is centred on the circle, in CAD pixels.
     int centreX = 0, centreY = 0;
     if (!imaging::truncToInt(float(wideCadX) + circle[0], centreX) ||
         !imaging::truncToInt(float(wideCadY) + circle[1], centreY))

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "inspection/inspect/arc_windows.h"
 #include "inspection/inspect/candidate_cascade_arc.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
 #include "inspection/inspect/candidate_cascade_regions.h"
@@ -119,6 +120,44 @@ struct ArcBench {
 
     uint8_t arcAt(int x, int y) const { return memory.arcPlane()[y * tarvik::kArcPlaneSide + x]; }
 };
+
+// With a background of 150 the hole's centre lies on raw CAD codes in the
+// 228 look, which then fits no arc at all and leaves the 120 look's circle to
+// centre the arc plane; with 0 the 228 look's own circle does.
+TEST(CascadeArcCheck, TheArcPlaneIsCentredOnTheRingWhicheverLookFoundIt) {
+    struct Case {
+        const char* name;
+        uint8_t background;
+        bool wideLookFitsAnArc;
+    };
+    const Case cases[] = {
+        {"the 228 look fits no arc", 150, false},
+        {"the 228 look fits the ring", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArcBench b(c.background);
+        b.run();
+
+        // The scene does what it is meant to: the 228 cuts are left in the
+        // zoomed planes.
+        std::vector<uint8_t> work(228 * 228);
+        float deviation = 0.0f, circle[3] = {};
+        EXPECT_FALSE(tarvik::matchArcWindows(work.data(), b.memory.zoomedCadPlane(),
+                                             b.memory.zoomedImagePlane(), 228, 120, 0.5f,
+                                             &deviation, circle));
+        EXPECT_EQ(deviation < tarvik::kNoArcDeviation, c.wideLookFitsAnArc);
+
+        // The arc plane's centre lies in the hole, the ring 25 pixels from
+        // it on every side.
+        EXPECT_EQ(b.arcAt(200, 200), c.background);
+        EXPECT_EQ(b.arcAt(225, 200), 255);
+        EXPECT_EQ(b.arcAt(175, 200), 255);
+        EXPECT_EQ(b.arcAt(200, 225), 255);
+        EXPECT_EQ(b.arcAt(200, 175), 255);
+        EXPECT_EQ(b.candidate.featureClass, tarvik::kClassOther) << "the ring is found on it";
+    }
+}
 
 // The same windows for a CAD point at the low end of the int range: the
 // wide cuts and the arc plane lie off the CAD and stay clear.
