@@ -161,7 +161,7 @@ bool matchArcWindows(uint8_t* work, const uint8_t* cadWin, const uint8_t* imgWin
     if (work == nullptr || cadWin == nullptr || imgWin == nullptr || deviation == nullptr ||
         circle == nullptr || n < 1)
         return false;
-    *deviation = 999.0f;
+    *deviation = kNoArcDeviation;
     const size_t bytes = imaging::imageBytes(n, n);
     for (size_t i = 0; i < bytes; ++i) work[i] = imgWin[i] == 0 ? 255 : 0;
     imaging::thinBinaryGray8(work, n, n, n);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "imaging/edge_point.h"
 #include "imaging/finders.h"
@@ -20,6 +21,9 @@ constexpr float kArcTolerance = 0.5f;
 constexpr float kCloseEnough = 1.5f;  // first look's deviation that earns the wider looks
 constexpr int kWideSide = 228;
 constexpr int kWideHalf = kWideSide / 2;
+// Where the 120 window's origin lies in the 228 window: both are centred on
+// the candidate.
+constexpr float kWindowInWide = float(kWideHalf - kWindowCentre);  // 54
 constexpr int kWindowSpan = 90;
 constexpr int kWideSpan = 120;
 constexpr int kArcHalf = kArcPlaneSide / 2;  // 200
@@ -78,7 +82,7 @@ void runArcCheck(const InspectContext& context, CandidateState& candidate) {
     const InspectCall& call = context.call;
     const InspectWorkMemory& memory = context.memory;
 
-    float deviation = 999.0f;
+    float deviation = kNoArcDeviation;
     float circle[3] = {0.0f, 0.0f, 0.0f};
     if (matchArcWindows(memory.scratchPlane(), memory.cadWindow(), memory.imageWindow(),
                         kWindowSide, kWindowSpan, kArcTolerance, &deviation, circle)) {
@@ -87,25 +91,34 @@ void runArcCheck(const InspectContext& context, CandidateState& candidate) {
     }
     if (!(deviation < kCloseEnough)) return;
 
+    // The 228 windows' corners, in CAD and test-image pixels.
+    const int64_t wideCadX = int64_t{candidate.cadX} - kWideHalf;
+    const int64_t wideCadY = int64_t{candidate.cadY} - kWideHalf;
     uint8_t* wideCad = memory.zoomedCadPlane();
     uint8_t* wideImage = memory.zoomedImagePlane();
     cutWindow(call.cad, call.cadWidth, call.cadStride, call.cadHeight, wideCad, kWideSide,
-              candidate.cadX - kWideHalf, candidate.cadY - kWideHalf);
+              wideCadX, wideCadY);
     cutWindow(call.img, call.imgWidth, call.imgStride, call.imgHeight, wideImage, kWideSide,
-              candidate.imgX - kWideHalf, candidate.imgY - kWideHalf);
+              int64_t{candidate.imgX} - kWideHalf, int64_t{candidate.imgY} - kWideHalf);
     if (matchArcWindows(memory.scratchPlane(), wideCad, wideImage, kWideSide, kWideSpan,
                         kArcTolerance, &deviation, circle)) {
         candidate.featureClass = kClassOther;
         return;
     }
+    // A 228 look that fitted no arc leaves the circle of the 120 look, which
+    // is in the 120 window's frame.
+    if (!(deviation < kNoArcDeviation)) {
+        circle[0] += kWindowInWide;
+        circle[1] += kWindowInWide;
+    }
 
-    // The arc plane is centred on the circle of the 228 look, in CAD pixels.
+    // The arc plane is centred on the circle, in CAD pixels.
     int centreX = 0, centreY = 0;
-    if (!imaging::truncToInt(float(candidate.cadX - kWideHalf) + circle[0], centreX) ||
-        !imaging::truncToInt(float(candidate.cadY - kWideHalf) + circle[1], centreY))
+    if (!imaging::truncToInt(float(wideCadX) + circle[0], centreX) ||
+        !imaging::truncToInt(float(wideCadY) + circle[1], centreY))
         return;
     cutWindow(call.cad, call.cadWidth, call.cadStride, call.cadHeight, memory.arcPlane(),
-              kArcPlaneSide, centreX - kArcHalf, centreY - kArcHalf);
+              kArcPlaneSide, int64_t{centreX} - kArcHalf, int64_t{centreY} - kArcHalf);
 
     imaging::EdgePoint points[kArcRays];
     float refined[3];

@@ -12,9 +12,10 @@ namespace tarvik {
 // looked for in the 120x120 windows, then, when the first look came within a
 // mean deviation of 1.5, in 228x228 raw cuts of the CAD and test image (in
 // the zoomed planes), and at last by two circle passes on a 401x401 raw CAD
-// cut (the arc plane) centred on the circle the 228 look found. Any of the
-// three that finds the arc turns featureClass into 0. Uses the scratch
-// plane, the zoomed planes and the arc plane; the windows are not changed.
+// cut (the arc plane) centred on the circle the 228 look found, or on the
+// first look's circle when the 228 look fitted none. Any of the three that
+// finds the arc turns featureClass into 0. Uses the scratch plane, the
+// zoomed planes and the arc plane; the windows are not changed.
 void runArcCheck(const InspectContext& context, CandidateState& candidate);
 
 }  // namespace tarvik

@@ -19,9 +19,10 @@ StepVerdict runFirstClassifier(const InspectContext& context, CandidateState& ca
     const InspectSettings& settings = context.settings;
     const InspectWorkMemory& memory = context.memory;
     const int32_t code = classifyCandidate(
-        memory.workArea(), memory.cadWindow(), memory.imageWindow(), memory.zoomedCadPlane(),
-        memory.zoomedImagePlane(), candidate.featureClass, settings.params.p, state.bandX,
-        state.bandY, &candidate.score, candidate.near151, &state.classifierDx, &state.classifierDy);
+        memory.workArea(), memory.edgePoints(), memory.cadWindow(), memory.imageWindow(),
+        memory.zoomedCadPlane(), memory.zoomedImagePlane(), candidate.featureClass,
+        settings.params.p, state.bandX, state.bandY, &candidate.score, candidate.near151,
+        &state.classifierDx, &state.classifierDy);
     candidate.reportDx = state.classifierDx;
     candidate.reportDy = state.classifierDy;
 

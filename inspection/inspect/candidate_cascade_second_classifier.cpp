@@ -48,11 +48,11 @@ StepVerdict runSecondClassifier(const InspectContext& context, CandidateState& c
     std::memcpy(memory.workPlane(1), memory.zoomedImagePlane(), kPlaneBytes);
 
     int32_t code = classifyCandidateZoomed(
-        memory.workPlane(2), cadCodes, memory.zoomedCadPlane(), memory.zoomedImagePlane(),
-        memory.workPlane(0), memory.workPlane(1), settings.params.p, 2 * state.bandX,
-        2 * state.bandY, &candidate.score, settings.widthTable.entries, settings.widthTable.count,
-        settings.widthFactorFraction, &state.classifierDx, &state.classifierDy,
-        settings.limits[3], settings.limits[4]);
+        memory.workPlane(2), memory.edgePoints(), cadCodes, memory.zoomedCadPlane(),
+        memory.zoomedImagePlane(), memory.workPlane(0), memory.workPlane(1), settings.params.p,
+        2 * state.bandX, 2 * state.bandY, &candidate.score, settings.widthTable.entries,
+        settings.widthTable.count, settings.widthFactorFraction, &state.classifierDx,
+        &state.classifierDy, settings.limits[3], settings.limits[4]);
     candidate.reportDx = state.classifierDx;
     candidate.reportDy = state.classifierDy;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <memory>
 
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
@@ -21,7 +20,6 @@ constexpr uint8_t kMissingMarked = 127;
 constexpr int kCentreReach = 20;
 constexpr int kEdgeGrowth = 3;
 constexpr float kRegionFound = 0.1f;
-constexpr int kLocalEdgePoints = 500;
 
 // Only regions whose fills reached into the central square are kept: each is
 // marked, the largest of each kind remembered by its pixel count.
@@ -99,9 +97,9 @@ float farthestOutlinePixel(const uint8_t* diff, int n, const RegionBounds& box, 
 
 }  // namespace
 
-void measureEdgeWidths(int16_t* stack, uint8_t* diff, uint8_t* edges, int n, int posExtra[2],
-                       float* widthExtra, int posMissing[2], float* widthMissing, int bandX,
-                       int bandY) {
+void measureEdgeWidths(int16_t* stack, int32_t* edgePoints, uint8_t* diff, uint8_t* edges, int n,
+                       int posExtra[2], float* widthExtra, int posMissing[2], float* widthMissing,
+                       int bandX, int bandY) {
     *widthExtra = 0.0f;
     *widthMissing = 0.0f;
     posExtra[0] = posExtra[1] = -1;
@@ -127,38 +125,24 @@ void measureEdgeWidths(int16_t* stack, uint8_t* diff, uint8_t* edges, int n, int
         around = unionBox(around, boxMissing);
     }
 
-    // Only edges near the two regions can be nearest to their outlines.
-    size_t edgeCount = 0;
+    // Only edges near the two regions can be nearest to their outlines; they
+    // are collected row by row.
+    size_t k = 0;
     for (int y = 0; y < n; ++y) {
         const bool rowInside = y >= around.minY - kEdgeGrowth && y <= around.maxY + kEdgeGrowth;
         uint8_t* row = edges + imaging::pixelOffset(0, y, n);
         for (int x = 0; x < n; ++x) {
-            if (!rowInside || x < around.minX - kEdgeGrowth || x > around.maxX + kEdgeGrowth)
+            if (!rowInside || x < around.minX - kEdgeGrowth || x > around.maxX + kEdgeGrowth) {
                 row[x] = 0;
-            else if (row[x] != 0)
-                ++edgeCount;
+            } else if (row[x] != 0) {
+                edgePoints[2 * k] = x;
+                edgePoints[2 * k + 1] = y;
+                ++k;
+            }
         }
     }
     for (size_t i = 0; i < pixels; ++i) {
         if (diff[i] != kExtra && diff[i] != kMissing) diff[i] = 0;
-    }
-
-    int32_t localPoints[2 * kLocalEdgePoints];
-    std::unique_ptr<int32_t[]> heapPoints;
-    int32_t* edgePoints = localPoints;
-    if (edgeCount > static_cast<size_t>(kLocalEdgePoints)) {
-        heapPoints.reset(new int32_t[2 * edgeCount]);
-        edgePoints = heapPoints.get();
-    }
-    size_t k = 0;
-    for (int y = 0; y < n; ++y) {
-        const uint8_t* row = edges + imaging::pixelOffset(0, y, n);
-        for (int x = 0; x < n; ++x) {
-            if (row[x] == 0) continue;
-            edgePoints[2 * k] = x;
-            edgePoints[2 * k + 1] = y;
-            ++k;
-        }
     }
 
     const int margin = n > 120 ? 20 : 10;

@@ -14,9 +14,11 @@ namespace tarvik {
 // boxes. Widths are in pixels, 0 with position (-1, -1) when nothing is
 // measured; outline pixels within a margin (20 on planes wider than 120, else
 // 10) plus the cleared bands of the border are not measured. `stack` is the
-// seed-fill stack (one int16 pair per pixel).
-void measureEdgeWidths(int16_t* stack, uint8_t* diff, uint8_t* edges, int n, int posExtra[2],
-                       float* widthExtra, int posMissing[2], float* widthMissing, int bandX,
-                       int bandY);
+// seed-fill stack (one int16 pair per pixel); `edgePoints` holds the edge
+// points collected (room for one int32 (x, y) pair per pixel). Allocates
+// nothing.
+void measureEdgeWidths(int16_t* stack, int32_t* edgePoints, uint8_t* diff, uint8_t* edges, int n,
+                       int posExtra[2], float* widthExtra, int posMissing[2], float* widthMissing,
+                       int bandX, int bandY);
 
 }  // namespace tarvik

@@ -13,14 +13,14 @@
 
 namespace tarvik {
 
-int32_t classifyCandidate(uint8_t* work, uint8_t* cadWindow, uint8_t* imageWindow,
-                          const uint8_t* cadZoom, const uint8_t* imageZoom, int featureClass,
-                          const float* params, int bandX, int bandY, float* score, bool near151,
-                          int* offsetX, int* offsetY) {
+int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow,
+                          uint8_t* imageWindow, const uint8_t* cadZoom, const uint8_t* imageZoom,
+                          int featureClass, const float* params, int bandX, int bandY,
+                          float* score, bool near151, int* offsetX, int* offsetY) {
     if (score != nullptr) *score = 0.0f;
-    if (work == nullptr || cadWindow == nullptr || imageWindow == nullptr || cadZoom == nullptr ||
-        imageZoom == nullptr || params == nullptr || score == nullptr || offsetX == nullptr ||
-        offsetY == nullptr)
+    if (work == nullptr || edgePoints == nullptr || cadWindow == nullptr ||
+        imageWindow == nullptr || cadZoom == nullptr || imageZoom == nullptr || params == nullptr ||
+        score == nullptr || offsetX == nullptr || offsetY == nullptr)
         return 0;
 
     const std::unique_ptr<int16_t[]> stack(new int16_t[kClassifierStackInt16]);
@@ -39,6 +39,7 @@ int32_t classifyCandidate(uint8_t* work, uint8_t* cadWindow, uint8_t* imageWindo
     run.offsetX = offsetX;
     run.offsetY = offsetY;
     run.stack = stack.get();
+    run.edgePoints = edgePoints;
 
     if (const StageOutcome code = runCentreStage(run)) return *code;
     if (const StageOutcome code = runRoundPadStage(run)) return *code;

@@ -16,6 +16,8 @@ namespace tarvik {
 // flaw).
 //
 // work: four 120x120 planes (57,600 bytes), content on entry irrelevant.
+// edgePoints: room for one int32 (x, y) pair per pixel of a 120x120 window,
+//   the edge points of the width measurement.
 // cadWindow, imageWindow: 120x120, 0/255, aligned; their bands are cleared in
 //   place when the centre stage widens them.
 // cadZoom, imageZoom: 240x240 planes at twice the scale.
@@ -24,9 +26,9 @@ namespace tarvik {
 // score: set to 0, then to the score of the code returned.
 // offsetX, offsetY: the flaw's offset from the window centre, written only
 //   with the codes that carry one.
-int32_t classifyCandidate(uint8_t* work, uint8_t* cadWindow, uint8_t* imageWindow,
-                          const uint8_t* cadZoom, const uint8_t* imageZoom, int featureClass,
-                          const float* params, int bandX, int bandY, float* score, bool near151,
-                          int* offsetX, int* offsetY);
+int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow,
+                          uint8_t* imageWindow, const uint8_t* cadZoom, const uint8_t* imageZoom,
+                          int featureClass, const float* params, int bandX, int bandY,
+                          float* score, bool near151, int* offsetX, int* offsetY);
 
 }  // namespace tarvik

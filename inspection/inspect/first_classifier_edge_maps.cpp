@@ -54,8 +54,9 @@ void frameCadMaterial(const FirstClassifierRun& run, const uint8_t* cad, int lo,
 
 MeasuredWidths measureDifferenceWidths(const FirstClassifierRun& run) {
     MeasuredWidths w;
-    measureEdgeWidths(run.stack, run.differencePlane(), run.edgePlane(), kWindowSide, w.posExtra,
-                      &w.extra, w.posMissing, &w.missing, run.bandX, run.bandY);
+    measureEdgeWidths(run.stack, run.edgePoints, run.differencePlane(), run.edgePlane(),
+                      kWindowSide, w.posExtra, &w.extra, w.posMissing, &w.missing, run.bandX,
+                      run.bandY);
     if (w.extra > kMeasured) w.extra += kOutlineAllowance;
     if (w.missing > kMeasured) w.missing += kOutlineAllowance;
     return w;

@@ -42,7 +42,8 @@ struct FirstClassifierRun {
     bool near151 = false;
     int* offsetX = nullptr;
     int* offsetY = nullptr;
-    int16_t* stack = nullptr;  // kClassifierStackInt16 entries
+    int16_t* stack = nullptr;       // kClassifierStackInt16 entries
+    int32_t* edgePoints = nullptr;  // one (x, y) pair per window pixel
 
     // Caliper points of the latest scan, (x, y) per ray.
     float points[2 * kClassifierRays] = {};

@@ -17,6 +17,7 @@ T* zeroedOrThrow(size_t bytes) {
 
 InspectWorkMemory::InspectWorkMemory()
     : fillScratch_(zeroedOrThrow<int16_t>(kFillScratchBytes)),
+      edgePoints_(zeroedOrThrow<int32_t>(kEdgePointPairs * 2 * sizeof(int32_t))),
       windows_(zeroedOrThrow<uint8_t>(kWindowBlockBytes)) {}
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
-// The work memory of one inspection: the fill scratch and the window block,
-// allocated zeroed once per call and freed with the object. Every window has
-// a stride equal to its side. The window block holds, one after another:
+// The work memory of one inspection: the fill scratch, the edge-point store
+// and the window block, allocated zeroed once per call and freed with the
+// object. Every window has a stride equal to its side. The window block
+// holds, one after another:
 //
 //   raw image window   120x120  the test image around the candidate, two-level
 //   work area          4 x 240x240  classifier scratch (also 16 x 120x120 use)
@@ -31,6 +32,9 @@ public:
     // Room for 86,400 int16 (x, y) pairs: a fill over a whole 240x240 plane.
     static constexpr size_t kFillScratchBytes = 345600;
     static constexpr size_t kFillScratchPairs = kFillScratchBytes / 4;
+    // Room for one int32 (x, y) pair per pixel of a 240x240 plane: the edge
+    // points an edge-width measurement collects.
+    static constexpr size_t kEdgePointPairs = kPlaneBytes;
 
     static constexpr size_t kRawImageWindowAt = 0;
     static constexpr size_t kWorkAreaAt = kRawImageWindowAt + kWindowBytes;
@@ -47,6 +51,7 @@ public:
     InspectWorkMemory();
 
     int16_t* fillScratch() const { return fillScratch_.get(); }
+    int32_t* edgePoints() const { return edgePoints_.get(); }
 
     uint8_t* rawImageWindow() const { return at(kRawImageWindowAt); }
     uint8_t* workArea() const { return at(kWorkAreaAt); }
@@ -69,6 +74,7 @@ private:
     uint8_t* at(size_t offset) const { return windows_.get() + offset; }
 
     std::unique_ptr<int16_t, Free> fillScratch_;
+    std::unique_ptr<int32_t, Free> edgePoints_;
     std::unique_ptr<uint8_t, Free> windows_;
 };
 

@@ -293,15 +293,15 @@ void refineAlignment(const uint8_t* cad, const uint8_t* image, int bandX, int ba
 
 }  // namespace
 
-int classifyCandidateZoomed(uint8_t* scratch, const uint8_t* cadCodes, uint8_t* cadPlane,
-                            const uint8_t* imagePlane, uint8_t* cadWork, uint8_t* imageWork,
-                            const float* params, int bandX, int bandY, float* score,
-                            const float* widthTable, int widthCount, float widthTolerance,
-                            int* offsetX, int* offsetY, int thinCadLimit, int thinImageLimit) {
+int classifyCandidateZoomed(uint8_t* scratch, int32_t* edgePoints, const uint8_t* cadCodes,
+                            uint8_t* cadPlane, const uint8_t* imagePlane, uint8_t* cadWork,
+                            uint8_t* imageWork, const float* params, int bandX, int bandY,
+                            float* score, const float* widthTable, int widthCount,
+                            float widthTolerance, int* offsetX, int* offsetY, int thinCadLimit,
+                            int thinImageLimit) {
     std::unique_ptr<int16_t[]> fillStack(new int16_t[kFillStackEntries]);
-    const ZoomedPlanes planes{
-        cadCodes,       cadPlane, imagePlane, cadWork, imageWork, scratch, scratch + kPlaneBytes,
-        fillStack.get()};
+    const ZoomedPlanes planes{cadCodes, cadPlane, imagePlane, cadWork, imageWork, scratch,
+                              scratch + kPlaneBytes, fillStack.get(), edgePoints};
     const ZoomedLimits limits{InspectParams::fromHost(params, InspectParams::kCount),
                               WidthTable{widthTable, widthCount}, thinCadLimit, thinImageLimit};
 

@@ -10,6 +10,7 @@ namespace tarvik {
 
 // Planes are 240x240 with stride 240, centre (120, 120), set when non-zero.
 //   scratch     two planes one after the other, overwritten
+//   edgePoints  room for one int32 (x, y) pair per plane pixel, overwritten
 //   cadCodes    the 120x120 window of CAD codes (stride 120), read only
 //   cadPlane    the two-level CAD plane; on return it holds the edge plane of
 //               the edge decision (unchanged when the line misses the centre)
@@ -32,10 +33,11 @@ namespace tarvik {
 // neighbours. An empty plane passes.
 bool zoomedLinePassesCentre(const uint8_t* skeleton);
 
-int classifyCandidateZoomed(uint8_t* scratch, const uint8_t* cadCodes, uint8_t* cadPlane,
-                            const uint8_t* imagePlane, uint8_t* cadWork, uint8_t* imageWork,
-                            const float* params, int bandX, int bandY, float* score,
-                            const float* widthTable, int widthCount, float widthTolerance,
-                            int* offsetX, int* offsetY, int thinCadLimit, int thinImageLimit);
+int classifyCandidateZoomed(uint8_t* scratch, int32_t* edgePoints, const uint8_t* cadCodes,
+                            uint8_t* cadPlane, const uint8_t* imagePlane, uint8_t* cadWork,
+                            uint8_t* imageWork, const float* params, int bandX, int bandY,
+                            float* score, const float* widthTable, int widthCount,
+                            float widthTolerance, int* offsetX, int* offsetY, int thinCadLimit,
+                            int thinImageLimit);
 
 }  // namespace tarvik

@@ -227,7 +227,8 @@ int32_t decideZoomedEdges(const ZoomedPlanes& planes, const ZoomedLimits& limits
 
     int posE[2] = {-1, -1}, posM[2] = {-1, -1};
     float wE = 0.0f, wM = 0.0f;
-    measureEdgeWidths(planes.fillStack, diff, edges, kSide, posE, &wE, posM, &wM, bandX, bandY);
+    measureEdgeWidths(planes.fillStack, planes.edgePoints, diff, edges, kSide, posE, &wE, posM, &wM,
+                      bandX, bandY);
     if (wE > kWidthMeasured) wE += 1.0f;
     if (wM > kWidthMeasured) wM += 1.0f;
 

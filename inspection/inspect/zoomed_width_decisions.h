@@ -23,6 +23,7 @@ struct ZoomedPlanes {
     uint8_t* scratch;           // undo copy, match mask and difference plane in turn
     uint8_t* cadLineSkeleton;   // the CAD half-width skeleton with its pads taken off
     int16_t* fillStack;         // three int16 per plane pixel
+    int32_t* edgePoints;        // one int32 (x, y) pair per plane pixel
 };
 
 // The host's settings both stages read.

@@ -1,11 +1,16 @@
-// Steps of the candidate check cascade on drawn 120x120 windows: the region
-// comparison's verdicts, the width guard, the bands and the diagonal closing
-// of the zoomed image plane.
+// Steps of the candidate check cascade on drawn 120x120 windows: the arc
+// check's last look, the region comparison's verdicts, the width guard, the
+// bands and the diagonal closing of the zoomed image plane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
+#include "inspection/inspect/arc_windows.h"
+#include "inspection/inspect/candidate_cascade_arc.h"
+#include "inspection/inspect/candidate_cascade_cuts.h"
 #include "inspection/inspect/candidate_cascade_regions.h"
 #include "inspection/inspect/candidate_cascade_window_checks.h"
 #include "inspection/inspect/candidate_cascade_windows.h"
@@ -68,6 +73,102 @@ struct Bench {
         return tarvik::compareCandidateRegions(c, candidate, state);
     }
 };
+
+// A line candidate on a ring of recoded network (255, radius 23 to 27) whose
+// centre lies 25 pixels left of the candidate, inside the CAD background
+// `background`; the test image is material everywhere but the ring's hole.
+// The ring is too small to pass as an arc in the 120 and 228 looks, but the
+// 120 look comes close, so the arc plane is cut and the circle passes on it
+// decide. The driver's 120 windows are cut at the candidate.
+struct ArcBench {
+    static constexpr int kSide = 460, kAt = 230;  // the candidate, in both images
+    static constexpr int kRingX = kAt - 25, kRingY = kAt;
+
+    Gray cad, img = plane(kSide, 255);
+    std::vector<float> params = std::vector<float>(35, 1.0e9f);
+    tarvik::InspectCall call;
+    tarvik::InspectWorkMemory memory;
+    tarvik::CandidateState candidate;
+
+    explicit ArcBench(uint8_t background) : cad(plane(kSide, background)) {
+        region_sketch::disc(cad, kRingX, kRingY, 27, 255);
+        region_sketch::disc(cad, kRingX, kRingY, 23, background);
+        region_sketch::disc(img, kRingX, kRingY, 23, 0);
+        call.cad = cad.data();
+        call.cadWidth = call.cadStride = call.cadHeight = kSide;
+        call.img = img.data();
+        call.imgWidth = call.imgStride = call.imgHeight = kSide;
+        call.params = params.data();
+        call.paramCount = 35;
+        tarvik::cutWindow(cad.data(), kSide, kSide, kSide, memory.cadWindow(), 120, kAt - 60,
+                          kAt - 60);
+        tarvik::cutWindow(img.data(), kSide, kSide, kSide, memory.imageWindow(), 120, kAt - 60,
+                          kAt - 60);
+        for (int i = 0; i < 14400; ++i) {
+            const uint8_t v = memory.cadWindow()[i];
+            memory.cadWindow()[i] = v == 0 || v == 150 || v == 151 ? 0 : 255;
+        }
+        candidate.cadX = candidate.cadY = candidate.imgX = candidate.imgY = kAt;
+        candidate.has255 = true;
+        candidate.featureClass = tarvik::kClassLine;
+    }
+
+    void run() {
+        const tarvik::InspectSettings settings = tarvik::deriveInspectSettings(call);
+        tarvik::runArcCheck({call, settings, memory}, candidate);
+    }
+
+    uint8_t arcAt(int x, int y) const { return memory.arcPlane()[y * tarvik::kArcPlaneSide + x]; }
+};
+
+// With a background of 150 the hole's centre lies on raw CAD codes in the
+// 228 look, which then fits no arc at all and leaves the 120 look's circle to
+// centre the arc plane; with 0 the 228 look's own circle does.
+TEST(CascadeArcCheck, TheArcPlaneIsCentredOnTheRingWhicheverLookFoundIt) {
+    struct Case {
+        const char* name;
+        uint8_t background;
+        bool wideLookFitsAnArc;
+    };
+    const Case cases[] = {
+        {"the 228 look fits no arc", 150, false},
+        {"the 228 look fits the ring", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArcBench b(c.background);
+        b.run();
+
+        // The scene does what it is meant to: the 228 cuts are left in the
+        // zoomed planes.
+        std::vector<uint8_t> work(228 * 228);
+        float deviation = 0.0f, circle[3] = {};
+        EXPECT_FALSE(tarvik::matchArcWindows(work.data(), b.memory.zoomedCadPlane(),
+                                             b.memory.zoomedImagePlane(), 228, 120, 0.5f,
+                                             &deviation, circle));
+        EXPECT_EQ(deviation < tarvik::kNoArcDeviation, c.wideLookFitsAnArc);
+
+        // The arc plane's centre lies in the hole, the ring 25 pixels from
+        // it on every side.
+        EXPECT_EQ(b.arcAt(200, 200), c.background);
+        EXPECT_EQ(b.arcAt(225, 200), 255);
+        EXPECT_EQ(b.arcAt(175, 200), 255);
+        EXPECT_EQ(b.arcAt(200, 225), 255);
+        EXPECT_EQ(b.arcAt(200, 175), 255);
+        EXPECT_EQ(b.candidate.featureClass, tarvik::kClassOther) << "the ring is found on it";
+    }
+}
+
+// The same windows for a CAD point at the low end of the int range: the
+// wide cuts and the arc plane lie off the CAD and stay clear.
+TEST(CascadeArcCheck, WindowsOfACadPointAtTheIntLimitLieOffTheCad) {
+    ArcBench b(150);
+    b.candidate.cadX = b.candidate.cadY = std::numeric_limits<int32_t>::min() + 100;
+    b.run();
+    const uint8_t* arc = b.memory.arcPlane();
+    EXPECT_TRUE(std::all_of(arc, arc + tarvik::kArcPlaneBytes, [](uint8_t v) { return v == 0; }));
+    EXPECT_EQ(b.candidate.featureClass, tarvik::kClassLine);
+}
 
 struct Verdict {
     bool ends;

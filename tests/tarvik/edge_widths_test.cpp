@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "inspection/inspect/work_memory.h"
 #include "region_sketch.h"
 
 namespace {
@@ -31,10 +32,12 @@ std::ostream& operator<<(std::ostream& os, const Widths& w) {
 
 Widths measure(Gray& diff, Gray& edges, int bandX = 0, int bandY = 0) {
     std::vector<int16_t> stack(size_t(diff.width) * diff.height * 2);
+    std::vector<int32_t> edgePoints(size_t(diff.width) * diff.height * 2);
     int posExtra[2] = {7, 7}, posMissing[2] = {7, 7};
     Widths w{-1, 0, 0, -1, 0, 0};
-    tarvik::measureEdgeWidths(stack.data(), diff.data(), edges.data(), diff.width, posExtra,
-                              &w.extra, posMissing, &w.missing, bandX, bandY);
+    tarvik::measureEdgeWidths(stack.data(), edgePoints.data(), diff.data(), edges.data(),
+                              diff.width, posExtra, &w.extra, posMissing, &w.missing, bandX,
+                              bandY);
     w.extraX = posExtra[0];
     w.extraY = posExtra[1];
     w.missingX = posMissing[0];
@@ -161,11 +164,11 @@ TEST(MeasureEdgeWidths, LeavesOnlyTheOutlinesAndTheNearbyEdges) {
     EXPECT_EQ(edges.pixels, nearby.pixels);
 }
 
-TEST(MeasureEdgeWidths, MoreThan500EdgePointsGiveTheSameResult) {
+TEST(MeasureEdgeWidths, ManyMoreEdgePointsGiveTheSameResult) {
     // Edges above and below a large region: the outline pixel farthest from
     // both is halfway down its left side. Two more edge rows above the region
-    // push the point list past its local store without moving that pixel;
-    // the row below, collected last, decides it.
+    // add some 250 edge points without moving that pixel; the row below,
+    // collected last, decides it.
     auto scene = [](bool manyEdges, Gray& diff, Gray& edges) {
         box(diff, 60, 60, 180, 180, 255);
         line(edges, 57, 59, 183, 59, 1);
@@ -179,6 +182,30 @@ TEST(MeasureEdgeWidths, MoreThan500EdgePointsGiveTheSameResult) {
     const Widths few = measure(d1, e1);
     EXPECT_EQ(few, (Widths{62.0f, 60, 121, 0.0f, -1, -1}));
     EXPECT_EQ(measure(d2, e2), few);
+}
+
+// The inspection's work memory holds the edge points of a whole 240x240
+// plane: an extra region filling the plane but for its centre pixel, edges
+// everywhere but in the 21x21 square around that pixel. The outline pixels
+// lie 10 pixels from the nearest edges, the first of them above the centre.
+TEST(MeasureEdgeWidths, TheWorkMemoryHoldsTheEdgePointsOfAWholePlane) {
+    Gray diff = plane(240, 255), edges = plane(240, 1);
+    diff.at(120, 120) = 0;
+    box(edges, 110, 110, 130, 130, 0);
+    Gray diff2 = diff, edges2 = edges;
+
+    const tarvik::InspectWorkMemory memory;
+    int posExtra[2] = {7, 7}, posMissing[2] = {7, 7};
+    float extra = -1.0f, missing = -1.0f;
+    tarvik::measureEdgeWidths(memory.fillScratch(), memory.edgePoints(), diff.data(),
+                              edges.data(), 240, posExtra, &extra, posMissing, &missing, 0, 0);
+    const Widths fromMemory{extra, posExtra[0], posExtra[1], missing, posMissing[0], posMissing[1]};
+    EXPECT_EQ(fromMemory, (Widths{10.0f, 120, 119, 0.0f, -1, -1}));
+    EXPECT_EQ(measure(diff2, edges2), fromMemory);
+    // The last edge point collected is the plane's last pixel.
+    const size_t last = 240 * 240 - 21 * 21 - 1;
+    EXPECT_EQ(memory.edgePoints()[2 * last], 239);
+    EXPECT_EQ(memory.edgePoints()[2 * last + 1], 239);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct Call {
     float score = -1.0f;
     int offsetX = 0, offsetY = 0;
     std::vector<uint8_t> work = std::vector<uint8_t>(4 * 120 * 120, 0xA5);
+    std::vector<int32_t> edgePoints = std::vector<int32_t>(2 * 120 * 120);
 
     Call& param(int k, float v) {
         params.at(size_t(k)) = v;
@@ -47,9 +48,9 @@ struct Call {
         const Gray cz = cadZoom.width != 0 ? cadZoom : zoomed(cad);
         const Gray iz = imageZoom.width != 0 ? imageZoom : zoomed(image);
         score = -1.0f;
-        code = tarvik::classifyCandidate(work.data(), cad.data(), image.data(), cz.data(),
-                                         iz.data(), featureClass, params.data(), bandX, bandY,
-                                         &score, near151, &offsetX, &offsetY);
+        code = tarvik::classifyCandidate(work.data(), edgePoints.data(), cad.data(), image.data(),
+                                         cz.data(), iz.data(), featureClass, params.data(), bandX,
+                                         bandY, &score, near151, &offsetX, &offsetY);
         return code;
     }
 
@@ -75,6 +76,7 @@ struct Call {
         r.offsetX = &offsetX;
         r.offsetY = &offsetY;
         r.stack = stack.data();
+        r.edgePoints = edgePoints.data();
         return r;
     }
 };

@@ -97,13 +97,15 @@ struct ZoomedCall {
 // `cadAfter` receives the CAD plane as the call leaves it.
 Outcome classify(ZoomedCall call, Gray* cadAfter = nullptr) {
     std::vector<uint8_t> scratch(2 * kPlaneBytes, 0xAB);
+    std::vector<int32_t> edgePoints(2 * kPlaneBytes);
     Gray cadWork = call.cad, imageWork = call.image;
     Outcome o{0, kUnwrittenScore, kUnwrittenOffset, kUnwrittenOffset};
     call.params.resize(35);
     o.code = tarvik::classifyCandidateZoomed(
-        scratch.data(), call.codes.data(), call.cad.data(), call.image.data(), cadWork.data(),
-        imageWork.data(), call.params.data(), call.band, call.band, &o.score, nullptr, 0,
-        call.widthTolerance, &o.offsetX, &o.offsetY, call.thinCadLimit, call.thinImageLimit);
+        scratch.data(), edgePoints.data(), call.codes.data(), call.cad.data(), call.image.data(),
+        cadWork.data(), imageWork.data(), call.params.data(), call.band, call.band, &o.score,
+        nullptr, 0, call.widthTolerance, &o.offsetX, &o.offsetY, call.thinCadLimit,
+        call.thinImageLimit);
     if (cadAfter != nullptr) *cadAfter = call.cad;
     return o;
 }
@@ -122,6 +124,7 @@ struct StageBench {
     Gray cadWork, imageWork;
     std::vector<uint8_t> scratch = std::vector<uint8_t>(2 * kPlaneBytes);
     std::vector<int16_t> stack = std::vector<int16_t>(3 * kPlaneBytes);
+    std::vector<int32_t> edgePoints = std::vector<int32_t>(2 * kPlaneBytes);
     std::vector<float> params = farThresholds();
     std::vector<float> widthTable;
     int thinCadLimit = 0, thinImageLimit = 0;
@@ -134,7 +137,8 @@ struct StageBench {
                 imageWork.data(),
                 scratch.data(),
                 scratch.data() + kPlaneBytes,
-                stack.data()};
+                stack.data(),
+                edgePoints.data()};
     }
     tarvik::ZoomedLimits limits() {
         params.resize(35);
