@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "inspection/cad_correction/sparse_pruning.h"
@@ -231,6 +233,55 @@ TEST(PruneSparseRegions, ThePixelsAWindowCannotReachStay) {
     tarvik::pruneSparseRegions(g.data(), g.width, g.stride, g.height);
     EXPECT_EQ(g.at(28, 10), 255);
     EXPECT_EQ(g.at(5, 5), 0);
+}
+
+// The pruning as its recipe reads: at each trigger, whole passes over the
+// window until one removes nothing.
+void pruneByPasses(Gray& g) {
+    for (int y = 1; y < g.height - 1; ++y)
+        for (int x = 1; x < g.width - 1; ++x) {
+            auto set = [&](int px, int py) { return int(g.at(px, py) != 0); };
+            const int around = set(x - 1, y - 1) + set(x, y - 1) + set(x + 1, y - 1) +
+                               set(x - 1, y) + set(x + 1, y) + set(x - 1, y + 1) +
+                               set(x, y + 1) + set(x + 1, y + 1);
+            if (!set(x, y) || around >= 4) continue;
+            const int x0 = std::max(x - 20, 0), y0 = std::max(y - 20, 0);
+            const int w = x0 + 40 < g.width ? 40 : g.width - x0 - 1;
+            const int h = y0 + 40 < g.height ? 40 : g.height - y0 - 1;
+            while (tarvik::pruneSparsePixels(&g.at(x0, y0), w, g.stride, h) > 0) {
+            }
+        }
+    for (uint8_t& v : g.pixels)
+        if (v == 128) v = 0;
+}
+
+// Random boards of every density, small ones whose windows are all cut by the
+// edges among them; some also hold 128s of their own. Last, a board where a
+// 128 of its own props up a pixel (1,1) that the first pass leaves and, once
+// the pass has cleared that 128, the next pass removes.
+TEST(PruneSparseRegions, EndsWhereWholePassesEnd) {
+    std::vector<Gray> boards;
+    std::mt19937 rng(5);
+    for (const auto& [w, h] : {std::pair{5, 5}, {30, 30}, {45, 41}, {97, 120}, {200, 61}})
+        for (const unsigned percent : {35u, 55u, 70u, 85u})
+            for (const bool with128 : {false, true}) {
+                Gray& g = boards.emplace_back(binary(w, h));
+                for (uint8_t& v : g.pixels) v = rng() % 100 < percent ? 255 : 0;
+                if (with128)
+                    for (int k = 0; k < w * h / 50 + 1; ++k) g.pixels[rng() % g.pixels.size()] = 128;
+            }
+    Gray& propped = boards.emplace_back(binary(10, 10));
+    propped.at(0, 0) = propped.at(1, 0) = propped.at(2, 0) = propped.at(3, 0) = 255;
+    propped.at(1, 1) = 255;
+    propped.at(2, 1) = 128;
+    propped.at(6, 6) = 255;  // the trigger
+    for (Gray& g : boards) {
+        SCOPED_TRACE(::testing::Message() << "board " << &g - boards.data());
+        Gray expected = g;
+        pruneByPasses(expected);
+        tarvik::pruneSparseRegions(g.data(), g.width, g.stride, g.height);
+        EXPECT_EQ(g.pixels, expected.pixels);
+    }
 }
 
 TEST(PruneSparsePixels, OnePassJudgesTheWindowAsItWasAndSparesItsBorder) {
