@@ -58,8 +58,43 @@ void sampleBicubicGray8(uint8_t* out, const uint8_t* img, int width, int stride,
     *out = saturateToByte(v);
 }
 
+namespace {
+
+// Offsets and sizes up to this keep every position x - dx exact in float.
+constexpr float kExactWhole = 4194304.0f;  // 2^22
+
+bool isWholeShift(float d, int side) {
+    return std::fabs(d) <= kExactWhole && float(side) <= kExactWhole && d == std::trunc(d);
+}
+
+// shiftGray by whole pixels: the sample at a whole position weighs the source
+// pixel by 1 and its neighbours by 0, so each row is the source row moved.
+// Rows are written in the order that reads every source row before it is
+// overwritten.
+void shiftGrayWhole(uint8_t* img, int width, int stride, int height, int dx, int dy, uint8_t fill) {
+    const int from = std::max(dx, 0), to = std::min(width, width + dx);  // columns that take a pixel
+    for (int k = 0; k < height; ++k) {
+        const int y = dy > 0 ? height - 1 - k : k;
+        uint8_t* out = img + pixelOffset(0, y, stride);
+        const int sy = y - dy;
+        if (sy < 0 || sy >= height || from >= to) {
+            std::memset(out, fill, size_t(stride));
+            continue;
+        }
+        std::memmove(out + from, img + pixelOffset(from - dx, sy, stride), size_t(to - from));
+        std::memset(out, fill, size_t(from));
+        std::memset(out + to, fill, size_t(stride - to));
+    }
+}
+
+}  // namespace
+
 void shiftGray(uint8_t* img, int width, int stride, int height, float dx, float dy, uint8_t fill) {
     if (!isUsableImage(img, width, stride, height)) return;
+    if (isWholeShift(dx, width) && isWholeShift(dy, height)) {
+        shiftGrayWhole(img, width, stride, height, int(dx), int(dy), fill);
+        return;
+    }
     std::vector<uint8_t> work(imageBytes(stride, height), fill);
     for (int y = 0; y < height; ++y) {
         const float sy = static_cast<float>(y) - dy;

@@ -109,6 +109,27 @@ TEST(ShiftGray, WholePixelShiftsFillWhatComesIn) {
     EXPECT_EQ(row(up, 2), (std::vector<uint8_t>(7, 7)));
 }
 
+// Whole shifts (-0 among them) up to past every edge, each way: pixel (x, y)
+// takes the old pixel at (x - dx, y - dy) where there is one; the rest and
+// the row padding become fill.
+TEST(ShiftGray, WholeShiftsMoveThePixels) {
+    const int w = 9, stride = 12, h = 7;
+    const Gray original = randomGray(w, stride, h, 4);
+    for (const float dx : {-10.0f, -9.0f, -8.0f, -3.0f, -0.0f, 1.0f, 8.0f, 9.0f, 11.0f})
+        for (const float dy : {-7.0f, -6.0f, -2.0f, 0.0f, 1.0f, 6.0f, 7.0f}) {
+            SCOPED_TRACE(::testing::Message() << dx << ", " << dy);
+            Gray g = original;
+            imaging::shiftGray(g.data(), w, stride, h, dx, dy, 3);
+            Gray expected(w, stride, h, 3);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int sx = x - int(dx), sy = y - int(dy);
+                    if (sx >= 0 && sx < w && sy >= 0 && sy < h) expected.at(x, y) = original.at(sx, sy);
+                }
+            EXPECT_EQ(g.pixels, expected.pixels);
+        }
+}
+
 TEST(ShiftGray, FractionalShiftBlendsFourPixels) {
     Gray g(2, 2, 2);
     g.pixels = {0, 100, 200, 40};
