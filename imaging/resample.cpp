@@ -19,6 +19,12 @@ int clampedTrunc(float v, int hi) {
     return std::clamp(t, 0, hi);
 }
 
+// saturateToByte for a float: the same comparisons, as the float converts
+// to double exactly; written so that a row of them vectorises.
+inline uint8_t saturateFloatToByte(float v) {
+    return v >= 255.0f ? uint8_t(255) : v > 0.0f ? uint8_t(int(v)) : uint8_t(0);
+}
+
 }  // namespace
 
 float cubicKernel(float t) {
@@ -135,24 +141,51 @@ void resizeGrayBilinear(uint8_t* dst, int dstWidth, int dstStride, int dstHeight
     if (dstWidth < 2 || dstHeight < 2 || srcWidth < 2 || srcHeight < 2) return;
     const float xScaleDen = static_cast<float>(dstWidth - 1), xScaleNum = float(srcWidth - 1);
     const float yScaleDen = static_cast<float>(dstHeight - 1), yScaleNum = float(srcHeight - 1);
+    // What depends on the column alone, worked out once for every row; per
+    // row, the four source pixels of each column, then the sums over them.
+    const size_t n = static_cast<size_t>(dstWidth);
+    std::vector<int> ix(n), x1(n);
+    std::vector<float> fx(n), gx(n), p00(n), p01(n), p10(n), p11(n);
+    for (int x = 0; x < dstWidth; ++x) {
+        const float sx = static_cast<float>(x) / xScaleDen * xScaleNum;
+        ix[size_t(x)] = clampedTrunc(sx, srcWidth - 1);
+        fx[size_t(x)] = sx - static_cast<float>(ix[size_t(x)]);
+        gx[size_t(x)] = 1.0f - fx[size_t(x)];
+        x1[size_t(x)] = std::min(ix[size_t(x)] + 1, srcWidth - 1);
+    }
+    // The pixels of source row `row` at each column's left and right position.
+    auto gather = [&](std::vector<float>& left, std::vector<float>& right, int row) {
+        const uint8_t* p = src + pixelOffset(0, row, srcStride);
+        for (size_t x = 0; x < n; ++x) {
+            left[x] = float(p[ix[x]]);
+            right[x] = float(p[x1[x]]);
+        }
+    };
+    int gathered0 = -1, gathered1 = -1;  // source rows now in p00/p01 and p10/p11
     for (int y = 0; y < dstHeight; ++y) {
         const float sy = static_cast<float>(y) / yScaleDen * yScaleNum;
         const int iy = clampedTrunc(sy, srcHeight - 1);
         const float fy = sy - static_cast<float>(iy);
         const float gy = 1.0f - fy;
-        const uint8_t* row0 = src + pixelOffset(0, iy, srcStride);
-        const uint8_t* row1 = src + pixelOffset(0, std::min(iy + 1, srcHeight - 1), srcStride);
+        const int iy1 = std::min(iy + 1, srcHeight - 1);
+        if (iy != gathered0 || iy1 != gathered1) {
+            if (iy == gathered1) {
+                // The next source row down: the old lower row is the new upper one.
+                p00.swap(p10);
+                p01.swap(p11);
+                gather(p10, p11, iy1);
+            } else {
+                gather(p00, p01, iy);
+                gather(p10, p11, iy1);
+            }
+            gathered0 = iy;
+            gathered1 = iy1;
+        }
         uint8_t* out = dst + pixelOffset(0, y, dstStride);
-        for (int x = 0; x < dstWidth; ++x) {
-            const float sx = static_cast<float>(x) / xScaleDen * xScaleNum;
-            const int ix = clampedTrunc(sx, srcWidth - 1);
-            const float fx = sx - static_cast<float>(ix);
-            const float gx = 1.0f - fx;
-            const int x1 = std::min(ix + 1, srcWidth - 1);
-            const float v = ((float(row1[ix]) * (gx * fy) + float(row0[ix]) * (gx * gy)) +
-                             float(row0[x1]) * (gy * fx)) +
-                            float(row1[x1]) * (fy * fx);
-            out[x] = saturateToByte(v);
+        for (size_t x = 0; x < n; ++x) {
+            const float v = ((p10[x] * (gx[x] * fy) + p00[x] * (gx[x] * gy)) + p01[x] * (gy * fx[x])) +
+                            p11[x] * (fy * fx[x]);
+            out[x] = saturateFloatToByte(v);
         }
     }
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "imaging/numeric.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -159,6 +161,42 @@ TEST(ResizeGrayBilinear, TwoByTwoToThreeByThree) {
     EXPECT_EQ(dst.pixels, (std::vector<uint8_t>{0, 50, 100, 99,   //
                                                 100, 87, 75, 99,  // 350 / 4 = 87.5
                                                 200, 125, 50, 99}));
+}
+
+// The resize as its recipe reads, one pixel at a time.
+Gray resizedPixelByPixel(const Gray& src, int w, int stride, int h, uint8_t padding) {
+    Gray dst(w, stride, h, padding);
+    for (int y = 0; y < h; ++y) {
+        const float sy = float(y) / float(h - 1) * float(src.height - 1);
+        const int iy = std::min(int(sy), src.height - 1), iy1 = std::min(iy + 1, src.height - 1);
+        const float fy = sy - float(iy), gy = 1.0f - fy;
+        for (int x = 0; x < w; ++x) {
+            const float sx = float(x) / float(w - 1) * float(src.width - 1);
+            const int ix = std::min(int(sx), src.width - 1), ix1 = std::min(ix + 1, src.width - 1);
+            const float fx = sx - float(ix), gx = 1.0f - fx;
+            const float v = ((float(src.at(ix, iy1)) * (gx * fy) + float(src.at(ix, iy)) * (gx * gy)) +
+                             float(src.at(ix1, iy)) * (gy * fx)) +
+                            float(src.at(ix1, iy1)) * (fy * fx);
+            dst.at(x, y) = imaging::saturateToByte(v);
+        }
+    }
+    return dst;
+}
+
+// Enlargements (the zoom's 120 to 240 among them), reductions and mixed
+// ones agree with the pixel-by-pixel recipe.
+TEST(ResizeGrayBilinear, RowsAndColumnsWorkedOutOnceAgreeWithTheRecipe) {
+    const struct {
+        int sw, sh, dw, dh;
+    } cases[] = {{120, 120, 240, 240}, {2, 2, 9, 5}, {61, 43, 7, 7}, {5, 40, 33, 3}, {31, 17, 31, 17}};
+    unsigned seed = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+        const Gray src = randomGray(c.sw, c.sw + 3, c.sh, seed++);
+        Gray dst(c.dw, c.dw + 2, c.dh, 99);
+        imaging::resizeGrayBilinear(dst.data(), c.dw, dst.stride, c.dh, src.data(), c.sw, src.stride, c.sh);
+        EXPECT_EQ(dst.pixels, resizedPixelByPixel(src, c.dw, dst.stride, c.dh, 99).pixels);
+    }
 }
 
 TEST(ResizeGrayBilinear, TooSmallDoesNothing) {
