@@ -13,85 +13,122 @@ bool seedInside(int width, int height, int seedX, int seedY) {
     return seedX >= 0 && seedX < width && seedY >= 0 && seedY < height;
 }
 
-// Depth-first fill on the caller's int16 stack. Every pixel is changed when
-// it is pushed, so it is pushed once and the stack never holds more pairs
-// than the region has pixels.
+// The region's count and box as its spans are filled.
+struct SpanTally {
+    int count = 0;
+    int minX, maxX, minY, maxY;
+
+    SpanTally(int x, int y) : minX(x), maxX(x), minY(y), maxY(y) {}
+    void add(int left, int right, int y) {
+        count += right - left + 1;
+        minX = std::min(minX, left);
+        maxX = std::max(maxX, right);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+};
+
+// Scan-line fill: the maximal run of `old` pixels through a pixel is filled
+// as soon as it is found and kept as (left, right, y) until the rows above
+// and below it have been searched for further runs over its columns. Runs
+// are 4-connected to the runs they are found from, so the filled set is the
+// 4-connected region of the seed, whatever the order of the runs. `push`
+// keeps a run, `pop` gives one back (false when none is left).
+template <typename Pixel, typename Push, typename Pop>
+void fillSpans(Pixel* img, int width, int stride, int height, int seedX, int seedY, Pixel old,
+               Pixel fill, SpanTally* tally, Push&& push, Pop&& pop) {
+    // Fills the run of old pixels through x of row y (x holds old) and keeps it.
+    auto takeRun = [&](Pixel* row, int x, int y) {
+        int left = x, right = x;
+        while (left > 0 && row[left - 1] == old) --left;
+        while (right + 1 < width && row[right + 1] == old) ++right;
+        std::fill(row + left, row + right + 1, fill);
+        if (tally) tally->add(left, right, y);
+        push(left, right, y);
+        return right;
+    };
+    takeRun(img + pixelOffset(0, seedY, stride), seedX, seedY);
+    int left, right, y;
+    while (pop(left, right, y)) {
+        for (const int ny : {y - 1, y + 1}) {
+            if (ny < 0 || ny >= height) continue;
+            Pixel* row = img + pixelOffset(0, ny, stride);
+            for (int x = left; x <= right; ++x)
+                if (row[x] == old) x = takeRun(row, x, ny) + 1;
+        }
+    }
+}
+
+// The fill on the caller's int16 stack, three entries per pending run.
+// Pending runs are disjoint and never side by side in a row (they would be
+// one run), so a row holds at most (width + 1) / 2 of them: at most
+// 3 * height * (width + 1) / 2 entries, within the two per pixel of an image
+// at least two pixels wide. A one-pixel-wide image is a single column run.
 template <typename Pixel>
 int fillOnInt16Stack(int16_t* stack, Pixel* img, int width, int stride, int height, int seedX,
                      int seedY, int newValue, RegionBounds* bounds) {
     if (width < 1 || height < 1 || width > kMaxInt16Coordinate || height > kMaxInt16Coordinate)
         return 0;
     if (!seedInside(width, height, seedX, seedY)) return 0;
-    Pixel* seed = img + pixelOffset(seedX, seedY, stride);
-    const Pixel old = *seed;
+    const Pixel old = img[pixelOffset(seedX, seedY, stride)];
     const Pixel fill = static_cast<Pixel>(newValue);
     if (old == fill) return 0;
 
-    const FourNeighbourSteps n(stride);
-    *seed = fill;
-    stack[0] = static_cast<int16_t>(seedX);
-    stack[1] = static_cast<int16_t>(seedY);
-    size_t top = 2;
-    int count = 1;
-    int minX = seedX, maxX = seedX, minY = seedY, maxY = seedY;
-    const int lastX = width - 2, lastY = height - 2;
-
-    auto take = [&](Pixel* q, int nx, int ny) {
-        *q = fill;
-        stack[top] = static_cast<int16_t>(nx);
-        stack[top + 1] = static_cast<int16_t>(ny);
-        top += 2;
-        ++count;
-        minX = std::min(minX, nx);
-        maxX = std::max(maxX, nx);
-        minY = std::min(minY, ny);
-        maxY = std::max(maxY, ny);
-    };
-
-    while (top != 0) {
-        top -= 2;
-        const int x = stack[top];
-        const int y = stack[top + 1];
-        Pixel* p = img + pixelOffset(x, y, stride);
-        if (x >= 1 && x <= lastX && y >= 1 && y <= lastY) {
-            for (int k = 0; k < 4; ++k) {
-                Pixel* q = p + n.step[k];
-                if (*q == old) take(q, x + n.dx[k], y + n.dy[k]);
-            }
-        } else {
-            for (int k = 0; k < 4; ++k) {
-                const int nx = x + n.dx[k], ny = y + n.dy[k];
-                if (nx < 0 || nx >= width || ny < 0 || ny >= height) continue;
-                Pixel* q = p + n.step[k];
-                if (*q == old) take(q, nx, ny);
-            }
-        }
+    SpanTally tally(seedX, seedY);
+    if (width == 1) {
+        int top = seedY, bottom = seedY;
+        while (top > 0 && img[pixelOffset(0, top - 1, stride)] == old) --top;
+        while (bottom + 1 < height && img[pixelOffset(0, bottom + 1, stride)] == old) ++bottom;
+        for (int y = top; y <= bottom; ++y) img[pixelOffset(0, y, stride)] = fill;
+        tally.count = bottom - top + 1;
+        tally.minY = top;
+        tally.maxY = bottom;
+    } else {
+        size_t top = 0;
+        auto push = [&](int left, int right, int y) {
+            stack[top] = static_cast<int16_t>(left);
+            stack[top + 1] = static_cast<int16_t>(right);
+            stack[top + 2] = static_cast<int16_t>(y);
+            top += 3;
+        };
+        auto pop = [&](int& left, int& right, int& y) {
+            if (top == 0) return false;
+            top -= 3;
+            left = stack[top];
+            right = stack[top + 1];
+            y = stack[top + 2];
+            return true;
+        };
+        fillSpans(img, width, stride, height, seedX, seedY, old, fill, &tally, push, pop);
     }
-    if (bounds) *bounds = RegionBounds{maxY, minY, minX, maxX};
-    return count;
+    if (bounds) *bounds = RegionBounds{tally.maxY, tally.minY, tally.minX, tally.maxX};
+    return tally.count;
 }
 
-// The large fill's own stack of int32 (x, y) pairs. It grows by half its
-// capacity whenever a push would fill it.
-class GrowingPairStack {
+// The large fill's own stack of int32 (left, right, y) runs. It grows by
+// half its capacity whenever a push would fill it; the runs pending at once
+// are few next to the pixels, so it starts small.
+class GrowingRunStack {
 public:
-    static constexpr size_t kInitialEntries = 1000000;
+    static constexpr size_t kInitialEntries = 3 * 1024;
 
-    GrowingPairStack() : entries_(new int32_t[kInitialEntries]), capacity_(kInitialEntries) {}
+    GrowingRunStack() : entries_(new int32_t[kInitialEntries]), capacity_(kInitialEntries) {}
 
-    bool empty() const { return size_ == 0; }
-
-    void push(int x, int y) {
-        if (size_ + 2 >= capacity_) grow();
-        entries_[size_] = x;
-        entries_[size_ + 1] = y;
-        size_ += 2;
+    void push(int left, int right, int y) {
+        if (size_ + 3 >= capacity_) grow();
+        entries_[size_] = left;
+        entries_[size_ + 1] = right;
+        entries_[size_ + 2] = y;
+        size_ += 3;
     }
 
-    void pop(int& x, int& y) {
-        size_ -= 2;
-        x = entries_[size_];
-        y = entries_[size_ + 1];
+    bool pop(int& left, int& right, int& y) {
+        if (size_ == 0) return false;
+        size_ -= 3;
+        left = entries_[size_];
+        right = entries_[size_ + 1];
+        y = entries_[size_ + 2];
+        return true;
     }
 
 private:
@@ -126,30 +163,15 @@ int seedFillGray16(int16_t* stack, uint16_t* img, int width, int stride, int hei
 void seedFillGray8Large(uint8_t* img, int width, int stride, int height, int seedX, int seedY,
                         int newValue) {
     if (width < 1 || height < 1 || !seedInside(width, height, seedX, seedY)) return;
-    uint8_t* seed = img + pixelOffset(seedX, seedY, stride);
-    const uint8_t old = *seed;
+    const uint8_t old = img[pixelOffset(seedX, seedY, stride)];
     const uint8_t fill = static_cast<uint8_t>(newValue);
     if (old == fill) return;
 
-    const FourNeighbourSteps n(stride);
-    GrowingPairStack stack;
-    *seed = fill;
-    stack.push(seedX, seedY);
-    const int lastX = width - 2, lastY = height - 2;
-    while (!stack.empty()) {
-        int x, y;
-        stack.pop(x, y);
-        uint8_t* p = img + pixelOffset(x, y, stride);
-        const bool interior = x >= 1 && x <= lastX && y >= 1 && y <= lastY;
-        for (int k = 0; k < 4; ++k) {
-            const int nx = x + n.dx[k], ny = y + n.dy[k];
-            if (!interior && (nx < 0 || nx >= width || ny < 0 || ny >= height)) continue;
-            uint8_t* q = p + n.step[k];
-            if (*q != old) continue;
-            *q = fill;
-            stack.push(nx, ny);
-        }
-    }
+    GrowingRunStack stack;
+    fillSpans(
+        img, width, stride, height, seedX, seedY, old, fill, nullptr,
+        [&](int left, int right, int y) { stack.push(left, right, y); },
+        [&](int& left, int& right, int& y) { return stack.pop(left, right, y); });
 }
 
 int32_t* growIntBuffer(int32_t* buffer, size_t oldCount, size_t newCount) {

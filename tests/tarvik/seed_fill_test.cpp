@@ -56,8 +56,9 @@ Reference referenceFill(Gray& g, int sx, int sy, uint8_t value) {
     return r;
 }
 
+// Room for one pair per pixel, as the callers give, and not one entry more.
 std::vector<int16_t> stackFor(const Gray& g) {
-    return std::vector<int16_t>(size_t(g.width) * g.height * 2 + 2);
+    return std::vector<int16_t>(size_t(g.width) * g.height * 2);
 }
 
 struct FillCase {
@@ -199,7 +200,7 @@ TEST(SeedFillGray16, LabelsAbove255KeepTheirFullValue) {
 }
 
 TEST(SeedFillGray8Large, FillsMoreThanHalfAMillionPixels) {
-    // 1.2 million pixels: the depth-first stack outgrows its first capacity.
+    // 1.2 million pixels, with no bound on the size.
     const int w = 1200, h = 1000;
     Gray img(w, w + 3, h, 9);
     for (int y = 0; y < h; ++y)
@@ -214,6 +215,28 @@ TEST(SeedFillGray8Large, FillsMoreThanHalfAMillionPixels) {
     EXPECT_EQ(filled, size_t(w) * h - 1);
     EXPECT_EQ(img.at(600, 500), 2);
     EXPECT_EQ(padding, size_t(3) * h);
+}
+
+// A comb: a bar along the top with a tooth in every other column. The fill
+// of the bar finds thousands of teeth at once, more than the large fill's
+// stack first holds; the int16 fill has one pair per pixel and no more.
+TEST(SeedFill, CombsWithThousandsOfTeethFillWholly) {
+    const int w = 8001, h = 5;
+    Gray comb(w, w, h, 0);
+    for (int x = 0; x < w; ++x) {
+        comb.at(x, 0) = 7;
+        for (int y = 1; y < h; ++y)
+            if (x % 2 == 0) comb.at(x, y) = 7;
+    }
+    Gray expected = comb;
+    const Reference ref = referenceFill(expected, w / 2 + 1, 0, 9);
+    Gray img = comb;
+    auto stack = stackFor(img);
+    EXPECT_EQ(seedFillGray8(stack.data(), img.data(), w, w, h, w / 2 + 1, 0, 9, nullptr), ref.count);
+    EXPECT_EQ(img.pixels, expected.pixels);
+    Gray large = comb;
+    seedFillGray8Large(large.data(), w, w, h, w / 2 + 1, 0, 9);
+    EXPECT_EQ(large.pixels, expected.pixels);
 }
 
 TEST(GrowIntBuffer, KeepsEntriesAndReturnsABufferLargeEnough) {
