@@ -47,8 +47,9 @@ endfunction()
 
 find_package(Threads REQUIRED)
 
-# ---- Tarvik: GPU environment, image toolkit, inspection ----------------------
+# ---- Tarvik: shared basics, GPU environment, image toolkit, inspection ------
 file(GLOB tarvik_sources CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/base/*.cpp
      ${PROJECT_SOURCE_DIR}/gpu/*.cpp
      ${PROJECT_SOURCE_DIR}/imaging/*.cpp)
 file(GLOB_RECURSE tarvik_inspection_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/inspection/*.cpp)

@@ -2,9 +2,9 @@
 // exception and calls one internal function per export.
 #include "wenlo.h"
 
+#include "base/guarded_call.h"
 #include "codereader/fast_blur.h"
 #include "codereader/region_scanner.h"
-#include "imaging/guarded_call.h"
 
 static_assert(sizeof(RoiRect) == 16, "RoiRect is four int32");
 static_assert(sizeof(CodeHit) == 20, "CodeHit is five floats");

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace wenlo {
 

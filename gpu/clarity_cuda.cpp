@@ -1,6 +1,6 @@
 #include "clarity_cuda.h"
 
-#include "../imaging/numeric.h"
+#include "base/numeric.h"
 #include "device_launchers.h"
 #include "device_slots.h"
 #include "kernels/clarity_count.cuh"

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "cpu_features.h"
-#include "numeric.h"
+#include "base/cpu_features.h"
+#include "base/numeric.h"
 
 #if TARVIK_X86_VECTOR_LOOPS
 #include <immintrin.h>

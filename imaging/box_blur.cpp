@@ -8,8 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/numeric.h"
 #include "exact_divider16.h"
-#include "numeric.h"
 
 // Both passes slide a running window sum one pixel at a time and divide it
 // by the window size with truncation. Windows of up to 255 pixels (radius

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "base/numeric.h"
 #include "crops.h"
 #include "gpu/clarity_cuda.h"
 #include "gpu/cuda_env.h"
 #include "gpu/kernels/clarity_count.cuh"
 #include "gpu/kernels/clean_gray.cuh"
 #include "gpu/kernels/zoom_gray.cuh"
-#include "numeric.h"
 
 namespace imaging {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "numeric.h"
+#include "base/numeric.h"
 
 // Every output value is the double sum of weight x input over the taps in
 // order, divided by the weight total and truncated. The sums are formed for

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "cpu_features.h"
-#include "numeric.h"
+#include "base/cpu_features.h"
+#include "base/numeric.h"
 
 #if TARVIK_X86_VECTOR_LOOPS
 #include <immintrin.h>

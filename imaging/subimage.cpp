@@ -3,12 +3,12 @@
 #include <climits>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "bilinear_sampler.h"
 #include "crops.h"
 #include "nearest_sampler.h"
 #include "gpu/cuda_env.h"
 #include "gpu/sub_gray_cuda.h"
-#include "numeric.h"
 
 namespace imaging {
 

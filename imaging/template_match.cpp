@@ -6,7 +6,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "numeric.h"
+#include "base/numeric.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

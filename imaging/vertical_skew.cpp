@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "crops.h"
 #include "gpu/cuda_env.h"
 #include "gpu/skew_vertical_cuda.h"
-#include "numeric.h"
 
 namespace imaging {
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "base/guarded_call.h"
+#include "base/numeric.h"
 #include "gpu_gate.h"
 #include "imaging/crops.h"
-#include "imaging/guarded_call.h"
-#include "imaging/numeric.h"
 #include "imaging/subimage.h"
 #include "library_texts.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "../../imaging/numeric.h"
 #include "atomic_counter.cuh"
+#include "base/numeric.h"
 
 namespace Qel {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "../../imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace Qel {
 

@@ -1,5 +1,5 @@
 // The extern "C" entry of the CAD pad correction.
-#include "imaging/guarded_call.h"
+#include "base/guarded_call.h"
 #include "inspection/cad_correction/pad_correction.h"
 #include "tarvik.h"
 

@@ -1,7 +1,7 @@
 // Export of the CAD line correction.
 #include "tarvik.h"
 
-#include "imaging/guarded_call.h"
+#include "base/guarded_call.h"
 #include "inspection/cad_correction/line_correction.h"
 
 namespace {

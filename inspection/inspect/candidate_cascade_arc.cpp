@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/numeric.h"
 #include "imaging/edge_point.h"
 #include "imaging/finders.h"
-#include "imaging/numeric.h"
 #include "inspection/inspect/arc_windows.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
 #include "inspection/inspect/point_lists.h"

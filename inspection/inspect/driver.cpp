@@ -1,6 +1,6 @@
 #include "inspection/inspect/driver.h"
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "inspection/inspect/candidate_windows.h"
 #include "inspection/inspect/drilled_hole_check.h"
 #include "inspection/inspect/report_list.h"

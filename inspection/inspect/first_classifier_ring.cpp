@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "imaging/fit_residuals.h"
-#include "imaging/numeric.h"
 #include "inspection/inspect/first_classifier_ring_fill.h"
 #include "inspection/inspect/first_classifier_scans.h"
 #include "inspection/inspect/point_lists.h"

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "imaging/fit_residuals.h"
-#include "imaging/numeric.h"
 #include "inspection/inspect/first_classifier_scans.h"
 #include "inspection/inspect/point_lists.h"
 #include "inspection/inspect/round_pad_check.h"

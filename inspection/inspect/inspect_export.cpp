@@ -1,5 +1,5 @@
 // The extern "C" entry of the inspection.
-#include "imaging/guarded_call.h"
+#include "base/guarded_call.h"
 #include "inspection/inspect/driver.h"
 #include "tarvik.h"
 

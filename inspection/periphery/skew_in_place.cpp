@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/vertical_skew.h"
 
 namespace tarvik {

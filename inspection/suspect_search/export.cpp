@@ -1,5 +1,5 @@
 // The extern "C" entry of the suspected-flaw search.
-#include "imaging/guarded_call.h"
+#include "base/guarded_call.h"
 #include "inspection/suspect_search/driver.h"
 #include "tarvik.h"
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 

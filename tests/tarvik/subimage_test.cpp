@@ -10,11 +10,11 @@
 #include <random>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "gpu/cuda_env.h"
 #include "gpu/standin_device.h"
 #include "gpu/sub_gray_cuda.h"
 #include "imaging/bilinear_sampler.h"
-#include "imaging/cpu_features.h"
 #include "imaging/nearest_sampler.h"
 #include "imaging/subimage.h"
 #include "support/gray_image.h"

@@ -1,4 +1,4 @@
-#include "cpu_features.h"
+#include "base/cpu_features.h"
 
 namespace imaging {
 
