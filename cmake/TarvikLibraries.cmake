@@ -66,8 +66,9 @@ else()
 endif()
 tarvik_add_library(tarvik SOURCES ${tarvik_sources} LINK ${tarvik_links})
 
-# ---- Wenlo: code reader, with its own copies of three toolkit functions ------
-file(GLOB wenlo_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/codereader/*.cpp)
+# ---- Wenlo: code reader, with its own copies of base/ and three toolkit functions
+file(GLOB wenlo_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/codereader/*.cpp
+     ${PROJECT_SOURCE_DIR}/base/*.cpp)
 foreach(shared_source imaging/crops.cpp imaging/fitting.cpp)
   if(EXISTS ${PROJECT_SOURCE_DIR}/${shared_source})
     list(APPEND wenlo_sources ${PROJECT_SOURCE_DIR}/${shared_source})

@@ -207,7 +207,7 @@ void sampleBilinearAvx2(const BilinearSampling& s) {
 }
 
 void sampleBilinear(const BilinearSampling& s) {
-    if (cpuHasAvx2())
+    if (cpuRuns(CpuLevel::Avx2))
         sampleBilinearAvx2(s);
     else
         sampleBilinearScalar(s);

@@ -129,7 +129,7 @@ void sampleNearestAvx2(const NearestSampling& s) {
 }
 
 void sampleNearest(const NearestSampling& s) {
-    if (cpuHasAvx2())
+    if (cpuRuns(CpuLevel::Avx2))
         sampleNearestAvx2(s);
     else
         sampleNearestScalar(s);

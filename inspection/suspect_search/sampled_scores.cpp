@@ -3,9 +3,9 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
+#include "base/cpu_features.h"
 #include "base/numeric.h"
 
 namespace tarvik {
@@ -21,18 +21,6 @@ constexpr double kCubeRange = 16581375.0;  // 255^3
 constexpr int kSamplesPerFlush = 32 * kGroup;
 
 int sampleCount(int size) { return size > 0 ? (size + kStep - 1) / kStep : 0; }
-
-std::atomic<bool> baselineOnly{false};
-
-bool hasAvx2() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available && !baselineOnly.load(std::memory_order_relaxed);
-}
-
-bool hasSsse3() {
-    static const bool available = __builtin_cpu_supports("ssse3");
-    return available && !baselineOnly.load(std::memory_order_relaxed);
-}
 
 // ---- Kernels: the sums of one position, row by row --------------------------
 //
@@ -312,10 +300,6 @@ Corner cornerOf(int w, int h, int tw, int th, int cx, int cy) {
 
 }  // namespace
 
-void useSampledScoresIsa(SampledScoresIsa isa) {
-    baselineOnly.store(isa == SampledScoresIsa::Baseline, std::memory_order_relaxed);
-}
-
 void FifthColumns::build(const uint8_t* img, int width, int stride, int height) {
     rowLength_ = size_t(sampleCount(width));
     planeBytes_ = rowLength_ * size_t(std::max(height, 0));
@@ -323,7 +307,7 @@ void FifthColumns::build(const uint8_t* img, int width, int stride, int height) 
     const size_t bytes = kStep * planeBytes_ + kGroup;
     data_.reset(new uint8_t[bytes]);
     std::memset(data_.get() + kStep * planeBytes_, 0, kGroup);
-    const bool fast = hasSsse3();
+    const bool fast = imaging::cpuRuns(imaging::CpuLevel::Ssse3);
     for (int y = 0; y < height; ++y) {
         uint8_t* out[kStep];
         for (int p = 0; p < kStep; ++p) {
@@ -393,7 +377,7 @@ double QuadrantScorer::score(int cx, int cy) const {
                        samples_.rowLength,
                        samples_.rows};
     const int split = std::min(splitRow_, samples_.rows);
-    const bool avx2 = hasAvx2();
+    const bool avx2 = imaging::cpuRuns(imaging::CpuLevel::Avx2);
     const Sums upper = avx2 ? quadrantSumsAvx2(walk, 0, split) : quadrantSumsSse2(walk, 0, split);
     const Sums lower = avx2 ? quadrantSumsAvx2(walk, split, samples_.rows)
                             : quadrantSumsSse2(walk, split, samples_.rows);
@@ -440,7 +424,8 @@ double CubedDifferenceScorer::score(int x0, int y0, int w, int h, int cx, int cy
                        nullptr,
                        samples_.rowLength,
                        samples_.rows};
-    const Sums r = hasAvx2() ? cubedSumsAvx2(walk) : cubedSumsSse2(walk);
+    const Sums r = imaging::cpuRuns(imaging::CpuLevel::Avx2) ? cubedSumsAvx2(walk)
+                                                             : cubedSumsSse2(walk);
     const uint64_t sum = r.cubesA, taken = r.countA;
     const int64_t count = 1 + int64_t(taken);
     if (count < 10) *fewSamples = true;

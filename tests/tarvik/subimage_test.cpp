@@ -146,7 +146,7 @@ TEST(BilinearSampler, VectorAndScalarLoopsAgreeOnRandomInputs) {
     std::mt19937 rng(2024);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const bool haveVector = imaging::cpuHasAvx2();
+    const bool haveVector = imaging::cpuRuns(imaging::CpuLevel::Avx2);
     for (int trial = 0; trial < 400; ++trial) {
         const int sw = integer(1, 70), sh = integer(1, 50);
         // Tight strides make the last row's gathers run into the buffer end.
@@ -182,7 +182,7 @@ TEST(BilinearSampler, VectorAndScalarLoopsAgreeOnRandomInputs) {
 // A change of one rounding moves a byte only when the value lies within an
 // ulp of a rounding boundary, so bit-identity needs many pixels to show.
 TEST(BilinearSampler, VectorAndScalarLoopsAgreeOnLargeImages) {
-    if (!imaging::cpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!imaging::cpuRuns(imaging::CpuLevel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
     const Gray src = randomGray(700, 704, 600, 77);
     for (float angle : {7.5f, -23.3f, 131.0f, 0.0f}) {
         SCOPED_TRACE(angle);
@@ -364,7 +364,7 @@ TEST(NearestSampler, VectorAndScalarLoopsAgreeOnRandomInputs) {
         imaging::sampleNearestScalar(
             {src.data(), sw, ss, sh, scalar.data(), dw, scalar.stride, dh, cx, cy, s, c});
         ASSERT_EQ(scalar.pixels, expected.pixels);
-        if (!imaging::cpuHasAvx2()) continue;
+        if (!imaging::cpuRuns(imaging::CpuLevel::Avx2)) continue;
         const BufferBeforeGuardPage tight(
             std::vector<uint8_t>(src.pixels.begin(), src.pixels.end() - (ss - sw)));
         Gray vector(dw, dw + 2, dh, kUntouched);
