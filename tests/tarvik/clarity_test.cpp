@@ -9,9 +9,9 @@
 
 #include "gpu/clarity_cuda.h"
 #include "gpu/cuda_env.h"
-#include "gpu/kernels/zoom_gray.cuh"
 #include "gpu/standin_device.h"
 #include "imaging/clarity.h"
+#include "imaging/clarity_steps.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -163,12 +163,13 @@ TEST_F(Clarity, KnownScores) {
 
 TEST(ClarityDownscale, BoxMeansWithTheLastSourceColumnAndRowLeftOut) {
     auto downscale = [](const Gray& src, int shift) {
-        const Qel::ClarityWorkSize size = Qel::clarityWorkSize(src.width, src.height, shift);
+        const imaging::ClarityWorkSize size =
+            imaging::clarityWorkSize(src.width, src.height, shift);
         Gray out(size.width, size.width, size.height, 0xEE);
-        const Qel::ZoomGrayArgs a{src.data(), src.width,  src.stride, src.height,
-                                  out.data(), size.width, size.height};
+        const imaging::ZoomGrayArgs a{src.data(), src.width,  src.stride, src.height,
+                                      out.data(), size.width, size.height};
         for (int y = 0; y < size.height; ++y)
-            for (int x = 0; x < size.width; ++x) Qel::zoomGrayPixel(a, x, y);
+            for (int x = 0; x < size.width; ++x) imaging::zoomGrayPixel(a, x, y);
         return out;
     };
     Gray big(16, 16, 16);
