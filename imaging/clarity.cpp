@@ -3,17 +3,14 @@
 #include <memory>
 
 #include "base/numeric.h"
-#include "crops.h"
-#include "gpu/clarity_cuda.h"
-#include "gpu/cuda_env.h"
 #include "clarity_steps.h"
 
 namespace imaging {
 
-namespace {
-
-float countClarityCpu(const uint8_t* img, int width, int stride, int height, int shift,
-                      int radius, int threshold) {
+float countClarity(const uint8_t* img, int width, int stride, int height, int shift, int radius,
+                   int threshold) {
+    if (img == nullptr || width < 1 || height < 1 || stride < width || !cleanRadiusFits(radius))
+        return 0.0f;
     const ClarityWorkSize size = clarityWorkSize(width, height, shift);
     const int w = size.width, h = size.height;
     auto work = std::make_unique_for_overwrite<uint8_t[]>(imageBytes(w, h));
@@ -33,38 +30,6 @@ float countClarityCpu(const uint8_t* img, int width, int stride, int height, int
     for (int y = 2; y <= h - 3; ++y)
         for (int x = 2; x <= w - 3; ++x) sum += clarityTerm(work.get(), w, x, y);
     return clarityMean(sum, w, h);
-}
-
-float countClarityOn(gpu::CudaEnv* gpuEnv, const uint8_t* img, int width, int stride, int height,
-                     int shift, int radius, int threshold, bool useGpu) {
-    if (img == nullptr || width < 1 || height < 1 || stride < width ||
-        !cleanRadiusFits(radius))
-        return 0.0f;
-    if (!useGpu) return countClarityCpu(img, width, stride, height, shift, radius, threshold);
-
-    // The device works on a packed image.
-    std::unique_ptr<uint8_t[]> packed;
-    const uint8_t* source = img;
-    if (stride != width) {
-        packed = std::make_unique_for_overwrite<uint8_t[]>(imageBytes(width, height));
-        unpadRowsGray(img, packed.get(), width, height, stride);
-        source = packed.get();
-    }
-    return gpuEnv != nullptr
-               ? gpu::countClarityCuda(*gpuEnv, source, width, height, shift, radius, threshold)
-               : gpu::countClarityCuda(source, width, height, shift, radius, threshold);
-}
-
-}  // namespace
-
-float countClarity(const uint8_t* img, int width, int stride, int height, int shift, int radius,
-                   int threshold, bool useGpu) {
-    return countClarityOn(nullptr, img, width, stride, height, shift, radius, threshold, useGpu);
-}
-
-float countClarity(gpu::CudaEnv& gpuEnv, const uint8_t* img, int width, int stride, int height,
-                   int shift, int radius, int threshold, bool useGpu) {
-    return countClarityOn(&gpuEnv, img, width, stride, height, shift, radius, threshold, useGpu);
 }
 
 }  // namespace imaging

@@ -7,6 +7,7 @@
 #include "base/guarded_call.h"
 #include "base/numeric.h"
 #include "gpu_gate.h"
+#include "gpu_or_cpu.h"
 #include "imaging/crops.h"
 #include "imaging/subimage.h"
 #include "library_texts.h"
@@ -25,9 +26,9 @@ void getSubGray(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, 
             !imaging::isUsableImage(dst, dstWidth, dstStride, dstHeight))
             return;
         if (useGpu) tarvik::setUpGpuOnce();
-        imaging::subGrayBilinear(src, srcWidth, srcStride, srcHeight, dst, dstWidth, dstStride,
-                                 dstHeight, centreX, centreY, angleDeg,
-                                 useGpu && tarvik::isCudaReady());
+        tarvik::subGrayBilinear(src, srcWidth, srcStride, srcHeight, dst, dstWidth, dstStride,
+                                dstHeight, centreX, centreY, angleDeg,
+                                useGpu && tarvik::isCudaReady());
     });
 }
 

@@ -12,6 +12,7 @@
 #include "gpu/standin_device.h"
 #include "imaging/clarity.h"
 #include "imaging/clarity_steps.h"
+#include "inspection/gpu_or_cpu.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -90,11 +91,11 @@ protected:
     }
     float cpu(const Gray& g, int shift, int radius, int threshold) {
         return imaging::countClarity(g.data(), g.width, g.stride, g.height, shift, radius,
-                                     threshold, false);
+                                     threshold);
     }
     float gpu(const Gray& g, int shift, int radius, int threshold) {
-        return imaging::countClarity(env, g.data(), g.width, g.stride, g.height, shift, radius,
-                                     threshold, true);
+        return tarvik::countClarity(env, g.data(), g.width, g.stride, g.height, shift, radius,
+                                    threshold, true);
     }
     StandinDevice device;
     CudaEnv env{device};
@@ -211,8 +212,7 @@ TEST_F(Clarity, UnusableArgumentsScoreZeroWithoutTouchingTheDevice) {
                  {g.data(), 20, 19, 20, 1}, {g.data(), 20, 20, 20, INT_MAX}};
     for (const auto& c : cases)
         for (bool useGpu : {false, true})
-            EXPECT_EQ(imaging::countClarity(env, c.img, c.w, c.stride, c.h, 0, c.radius, 20,
-                                            useGpu),
+            EXPECT_EQ(tarvik::countClarity(env, c.img, c.w, c.stride, c.h, 0, c.radius, 20, useGpu),
                       0.0f);
     EXPECT_EQ(device.mallocCount(), 0);
 }

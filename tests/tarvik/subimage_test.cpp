@@ -17,6 +17,7 @@
 #include "imaging/bilinear_sampler.h"
 #include "imaging/nearest_sampler.h"
 #include "imaging/subimage.h"
+#include "inspection/gpu_or_cpu.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -104,9 +105,9 @@ Gray referenceBilinear(const Gray& src, Gray dst, float cx, float cy, float angl
     return dst;
 }
 
-void runBilinear(const Gray& src, Gray& dst, float cx, float cy, float angle, bool gpu = false) {
+void runBilinear(const Gray& src, Gray& dst, float cx, float cy, float angle) {
     imaging::subGrayBilinear(src.data(), src.width, src.stride, src.height, dst.data(), dst.width,
-                             dst.stride, dst.height, cx, cy, angle, gpu);
+                             dst.stride, dst.height, cx, cy, angle);
 }
 
 void runNearest(const Gray& src, Gray& dst, float cx, float cy, float angle) {
@@ -293,8 +294,7 @@ TEST(SubGray, InvalidArgumentsWriteNothing) {
     };
     for (const auto& c : cases)
         for (float angle : {0.0f, 20.0f}) {
-            imaging::subGrayBilinear(c.src, c.sw, c.ss, c.sh, c.dst, c.dw, c.ds, c.dh, 8, 8, angle,
-                                     false);
+            imaging::subGrayBilinear(c.src, c.sw, c.ss, c.sh, c.dst, c.dw, c.ds, c.dh, 8, 8, angle);
             imaging::subGrayNearest(c.src, c.sw, c.ss, c.sh, c.dst, c.dw, c.ds, c.dh, 8, 8, angle);
         }
     EXPECT_EQ(dst.pixels, std::vector<uint8_t>(64, kUntouched));
@@ -393,7 +393,7 @@ TEST(SubGrayNearest, StraightCropsTheRoundedCorner) {
     }
 }
 
-// The GPU half on the stand-in device, through the toolkit.
+// The GPU half on the stand-in device, through the GPU choice.
 class SubGrayBilinearOnGpu : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -401,8 +401,8 @@ protected:
         ASSERT_TRUE(env.isBuilt());
     }
     void run(const Gray& src, Gray& dst, float cx, float cy, float angle) {
-        imaging::subGrayBilinear(env, src.data(), src.width, src.stride, src.height, dst.data(),
-                                 dst.width, dst.stride, dst.height, cx, cy, angle, true);
+        tarvik::subGrayBilinear(env, src.data(), src.width, src.stride, src.height, dst.data(),
+                                dst.width, dst.stride, dst.height, cx, cy, angle, true);
     }
     gpu::StandinDevice device;
     gpu::CudaEnv env{device};
