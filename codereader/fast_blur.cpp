@@ -109,7 +109,6 @@ TARVIK_ALWAYS_INLINE inline void blurRow(uint8_t* out, const double* below, cons
 }  // namespace
 
 void fastBlurGray8(uint8_t* image, int width, int stride, int height, int radius) {
-    if (image == nullptr || radius < 1 || width < 1 || height < 1 || stride < width) return;
     // A window reaching max(width, height) - 1 pixels each way already covers
     // the whole image; a larger radius gives the same means.
     radius = std::min(radius, std::max(std::max(width, height) - 1, 1));
