@@ -8,7 +8,7 @@
 #include "imaging/finders.h"
 #include "imaging/numeric.h"
 #include "imaging/thinning.h"
-#include "inspection/inspect/point_lists.h"
+#include "inspection/inspect/windows/point_lists.h"
 
 namespace tarvik {
 

@@ -9,7 +9,7 @@
 #include "imaging/numeric.h"
 #include "inspection/inspect/arc_windows.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
-#include "inspection/inspect/point_lists.h"
+#include "inspection/inspect/windows/point_lists.h"
 #include "inspection/inspect/work_memory.h"
 #include "inspection/records.h"
 

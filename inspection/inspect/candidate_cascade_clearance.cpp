@@ -6,7 +6,7 @@
 #include "inspection/inspect/candidate_cascade_windows.h"
 #include "inspection/inspect/clearance_check.h"
 #include "inspection/inspect/difference_regions.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/window_tests.h"
 
 namespace tarvik {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "inspection/inspect/cad_lookups.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
 #include "inspection/inspect/region_comparison.h"
-#include "inspection/inspect/skeleton_tools.h"
-#include "inspection/inspect/window_edits.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/cad_lookups.h"
+#include "inspection/inspect/windows/skeleton_tools.h"
+#include "inspection/inspect/windows/window_edits.h"
+#include "inspection/inspect/windows/window_tests.h"
 #include "inspection/records.h"
 
 namespace tarvik {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "imaging/resample.h"
-#include "inspection/inspect/cad_lookups.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
 #include "inspection/inspect/difference_regions.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/cad_lookups.h"
+#include "inspection/inspect/windows/window_tests.h"
 #include "inspection/inspect/work_memory.h"
 #include "inspection/inspect/zoomed_classifier.h"
 #include "inspection/records.h"

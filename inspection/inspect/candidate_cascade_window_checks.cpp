@@ -9,7 +9,7 @@
 #include "inspection/inspect/centre_regions.h"
 #include "inspection/inspect/nearest_piece.h"
 #include "inspection/inspect/ring_hole_check.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/window_tests.h"
 #include "inspection/records.h"
 
 namespace tarvik {

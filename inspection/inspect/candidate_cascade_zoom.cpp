@@ -9,8 +9,8 @@
 #include "imaging/template_match.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
 #include "inspection/inspect/region_comparison.h"
-#include "inspection/inspect/window_edits.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/window_edits.h"
+#include "inspection/inspect/windows/window_tests.h"
 #include "inspection/inspect/work_memory.h"
 
 namespace tarvik {

@@ -4,8 +4,8 @@
 
 #include "imaging/crops.h"
 #include "imaging/numeric.h"
-#include "inspection/inspect/cad_lookups.h"
 #include "inspection/inspect/coarse_alignment.h"
+#include "inspection/inspect/windows/cad_lookups.h"
 #include "inspection/records.h"
 
 namespace tarvik {

@@ -6,7 +6,7 @@
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "imaging/thinning.h"
-#include "inspection/inspect/cad_direction_extent.h"
+#include "inspection/inspect/windows/cad_direction_extent.h"
 
 namespace tarvik {
 

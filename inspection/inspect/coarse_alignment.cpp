@@ -4,8 +4,8 @@
 
 #include "imaging/box_blur.h"
 #include "imaging/template_match.h"
-#include "inspection/inspect/window_edits.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/window_edits.h"
+#include "inspection/inspect/windows/window_tests.h"
 
 namespace tarvik {
 

@@ -5,7 +5,7 @@
 
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
-#include "inspection/inspect/window_edits.h"
+#include "inspection/inspect/windows/window_edits.h"
 
 namespace tarvik {
 

@@ -1,7 +1,7 @@
 #include "inspection/inspect/first_classifier_centre.h"
 
 #include "inspection/inspect/centre_regions.h"
-#include "inspection/inspect/window_edits.h"
+#include "inspection/inspect/windows/window_edits.h"
 #include "inspection/records.h"
 
 namespace tarvik {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "inspection/inspect/edge_widths.h"
+#include "inspection/inspect/windows/edge_widths.h"
 
 namespace tarvik {
 

@@ -1,7 +1,7 @@
 #include "inspection/inspect/first_classifier_line.h"
 
 #include "inspection/inspect/first_classifier_decisions.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/window_tests.h"
 #include "inspection/records.h"
 
 namespace tarvik {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "imaging/thinning.h"
-#include "inspection/inspect/skeleton_tools.h"
+#include "inspection/inspect/windows/skeleton_tools.h"
 
 namespace tarvik {
 

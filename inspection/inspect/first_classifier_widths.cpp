@@ -7,8 +7,8 @@
 #include "inspection/inspect/difference_regions.h"
 #include "inspection/inspect/first_classifier_decisions.h"
 #include "inspection/inspect/first_classifier_edge_maps.h"
-#include "inspection/inspect/window_edits.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/window_edits.h"
+#include "inspection/inspect/windows/window_tests.h"
 #include "inspection/inspect/work_memory.h"
 #include "inspection/records.h"
 

@@ -6,8 +6,8 @@
 #include "imaging/finders.h"
 #include "imaging/fitting.h"
 #include "imaging/numeric.h"
-#include "inspection/inspect/cad_lookups.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/cad_lookups.h"
+#include "inspection/inspect/windows/window_tests.h"
 #include "inspection/records.h"
 
 namespace tarvik {

@@ -8,7 +8,7 @@
 #include "imaging/finders.h"
 #include "imaging/fit_residuals.h"
 #include "imaging/numeric.h"
-#include "inspection/inspect/point_lists.h"
+#include "inspection/inspect/windows/point_lists.h"
 #include "inspection/records.h"
 
 namespace tarvik {

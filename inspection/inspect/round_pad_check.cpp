@@ -9,7 +9,7 @@
 #include "imaging/fit_residuals.h"
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
-#include "inspection/inspect/point_lists.h"
+#include "inspection/inspect/windows/point_lists.h"
 
 namespace tarvik {
 

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/window_tests.h"
 
 namespace tarvik {
 

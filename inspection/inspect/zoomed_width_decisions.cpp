@@ -9,9 +9,9 @@
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "imaging/thinning.h"
-#include "inspection/inspect/edge_widths.h"
-#include "inspection/inspect/skeleton_tools.h"
-#include "inspection/inspect/window_edits.h"
+#include "inspection/inspect/windows/edge_widths.h"
+#include "inspection/inspect/windows/skeleton_tools.h"
+#include "inspection/inspect/windows/window_edits.h"
 #include "inspection/inspect/zoomed_pad_fill.h"
 
 namespace tarvik {

@@ -7,10 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "inspection/inspect/cad_lookups.h"
-#include "inspection/inspect/point_lists.h"
-#include "inspection/inspect/window_edits.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/cad_lookups.h"
+#include "inspection/inspect/windows/point_lists.h"
+#include "inspection/inspect/windows/window_edits.h"
+#include "inspection/inspect/windows/window_tests.h"
 #include "support/gray_image.h"
 
 namespace {

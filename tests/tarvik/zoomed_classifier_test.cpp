@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "imaging/thinning.h"
-#include "inspection/inspect/skeleton_tools.h"
+#include "inspection/inspect/windows/skeleton_tools.h"
 #include "inspection/inspect/zoomed_pad_fill.h"
 #include "inspection/inspect/zoomed_width_decisions.h"
 #include "region_sketch.h"

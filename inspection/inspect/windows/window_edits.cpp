@@ -1,4 +1,4 @@
-#include "inspection/inspect/window_edits.h"
+#include "inspection/inspect/windows/window_edits.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "inspection/inspect/cad_lookups.h"
+#include "inspection/inspect/windows/cad_lookups.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "inspection/inspect/point_lists.h"
+#include "inspection/inspect/windows/point_lists.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/window_tests.h"
 
 #include <cmath>
 #include <cstddef>

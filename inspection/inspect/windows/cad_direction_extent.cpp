@@ -1,4 +1,4 @@
-#include "inspection/inspect/cad_direction_extent.h"
+#include "inspection/inspect/windows/cad_direction_extent.h"
 
 #include "imaging/numeric.h"
 
