@@ -4,8 +4,8 @@
 #include "imaging/seed_fill.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
 #include "inspection/inspect/candidate_cascade_windows.h"
-#include "inspection/inspect/clearance_check.h"
-#include "inspection/inspect/difference_regions.h"
+#include "inspection/inspect/checks/clearance_check.h"
+#include "inspection/inspect/checks/difference_regions.h"
 #include "inspection/inspect/windows/window_tests.h"
 
 namespace tarvik {

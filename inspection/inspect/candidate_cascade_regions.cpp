@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "inspection/inspect/candidate_cascade_cuts.h"
-#include "inspection/inspect/region_comparison.h"
+#include "inspection/inspect/checks/region_comparison.h"
 #include "inspection/inspect/windows/cad_lookups.h"
 #include "inspection/inspect/windows/skeleton_tools.h"
 #include "inspection/inspect/windows/window_edits.h"

@@ -4,7 +4,7 @@
 
 #include "imaging/resample.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
-#include "inspection/inspect/difference_regions.h"
+#include "inspection/inspect/checks/difference_regions.h"
 #include "inspection/inspect/windows/cad_lookups.h"
 #include "inspection/inspect/windows/window_tests.h"
 #include "inspection/inspect/work_memory.h"

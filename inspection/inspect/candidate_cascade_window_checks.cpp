@@ -6,9 +6,9 @@
 #include "imaging/thinning.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
 #include "inspection/inspect/candidate_cascade_windows.h"
-#include "inspection/inspect/centre_regions.h"
-#include "inspection/inspect/nearest_piece.h"
-#include "inspection/inspect/ring_hole_check.h"
+#include "inspection/inspect/checks/centre_regions.h"
+#include "inspection/inspect/checks/nearest_piece.h"
+#include "inspection/inspect/checks/ring_hole_check.h"
 #include "inspection/inspect/windows/window_tests.h"
 #include "inspection/records.h"
 

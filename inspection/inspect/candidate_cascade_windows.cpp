@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "imaging/resample.h"
-#include "inspection/inspect/region_comparison.h"
+#include "inspection/inspect/checks/region_comparison.h"
 #include "inspection/inspect/windows/window_edits.h"
 #include "inspection/inspect/windows/window_tests.h"
 #include "inspection/records.h"

@@ -8,7 +8,7 @@
 #include "imaging/resample.h"
 #include "imaging/template_match.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
-#include "inspection/inspect/region_comparison.h"
+#include "inspection/inspect/checks/region_comparison.h"
 #include "inspection/inspect/windows/window_edits.h"
 #include "inspection/inspect/windows/window_tests.h"
 #include "inspection/inspect/work_memory.h"

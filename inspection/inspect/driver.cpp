@@ -2,7 +2,7 @@
 
 #include "imaging/numeric.h"
 #include "inspection/inspect/candidate_windows.h"
-#include "inspection/inspect/drilled_hole_check.h"
+#include "inspection/inspect/checks/drilled_hole_check.h"
 #include "inspection/inspect/report_list.h"
 #include "inspection/inspect/suppression.h"
 #include "inspection/records.h"

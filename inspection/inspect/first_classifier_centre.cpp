@@ -1,6 +1,6 @@
 #include "inspection/inspect/first_classifier_centre.h"
 
-#include "inspection/inspect/centre_regions.h"
+#include "inspection/inspect/checks/centre_regions.h"
 #include "inspection/inspect/windows/window_edits.h"
 #include "inspection/records.h"
 

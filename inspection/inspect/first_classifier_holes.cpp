@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "inspection/inspect/difference_regions.h"
+#include "inspection/inspect/checks/difference_regions.h"
 #include "inspection/inspect/first_classifier_decisions.h"
 #include "inspection/inspect/windows/window_tests.h"
 #include "inspection/records.h"

@@ -5,9 +5,9 @@
 
 #include "imaging/fit_residuals.h"
 #include "imaging/numeric.h"
+#include "inspection/inspect/checks/skeleton_arcs.h"
 #include "inspection/inspect/first_classifier_ring_fill.h"
 #include "inspection/inspect/first_classifier_scans.h"
-#include "inspection/inspect/skeleton_arcs.h"
 #include "inspection/inspect/windows/point_lists.h"
 #include "inspection/records.h"
 

@@ -9,7 +9,7 @@
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "imaging/template_match.h"
-#include "inspection/inspect/difference_regions.h"
+#include "inspection/inspect/checks/difference_regions.h"
 #include "inspection/inspect/first_classifier_decisions.h"
 #include "inspection/inspect/first_classifier_edge_maps.h"
 

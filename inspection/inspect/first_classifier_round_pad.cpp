@@ -6,8 +6,8 @@
 
 #include "imaging/fit_residuals.h"
 #include "imaging/numeric.h"
+#include "inspection/inspect/checks/round_pad_check.h"
 #include "inspection/inspect/first_classifier_scans.h"
-#include "inspection/inspect/round_pad_check.h"
 #include "inspection/inspect/windows/point_lists.h"
 #include "inspection/records.h"
 

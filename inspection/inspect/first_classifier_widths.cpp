@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "imaging/crops.h"
-#include "inspection/inspect/difference_regions.h"
+#include "inspection/inspect/checks/difference_regions.h"
 #include "inspection/inspect/first_classifier_decisions.h"
 #include "inspection/inspect/first_classifier_edge_maps.h"
 #include "inspection/inspect/windows/window_edits.h"

@@ -8,13 +8,13 @@
 #include <limits>
 #include <vector>
 
-#include "inspection/inspect/arc_windows.h"
 #include "inspection/inspect/candidate_cascade_arc.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
 #include "inspection/inspect/candidate_cascade_regions.h"
 #include "inspection/inspect/candidate_cascade_window_checks.h"
 #include "inspection/inspect/candidate_cascade_windows.h"
 #include "inspection/inspect/candidate_cascade_zoom.h"
+#include "inspection/inspect/checks/arc_windows.h"
 #include "inspection/inspect/inspect_settings.h"
 #include "inspection/inspect/work_memory.h"
 #include "inspection/records.h"

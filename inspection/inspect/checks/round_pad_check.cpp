@@ -1,4 +1,4 @@
-#include "inspection/inspect/round_pad_check.h"
+#include "inspection/inspect/checks/round_pad_check.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "inspection/inspect/drilled_hole_check.h"
+#include "inspection/inspect/checks/drilled_hole_check.h"
 
 #include <cstdint>
 #include <cstring>

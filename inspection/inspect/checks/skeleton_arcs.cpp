@@ -1,4 +1,4 @@
-#include "inspection/inspect/skeleton_arcs.h"
+#include "inspection/inspect/checks/skeleton_arcs.h"
 
 #include <algorithm>
 #include <cstddef>

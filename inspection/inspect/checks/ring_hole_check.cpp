@@ -1,4 +1,4 @@
-#include "inspection/inspect/ring_hole_check.h"
+#include "inspection/inspect/checks/ring_hole_check.h"
 
 #include <algorithm>
 #include <cmath>

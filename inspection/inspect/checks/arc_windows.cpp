@@ -1,4 +1,4 @@
-#include "inspection/inspect/arc_windows.h"
+#include "inspection/inspect/checks/arc_windows.h"
 
 #include <algorithm>
 #include <cmath>
