@@ -13,7 +13,7 @@
 #include "inspection/inspect/candidate_cascade_window_checks.h"
 #include "inspection/inspect/candidate_cascade_windows.h"
 #include "inspection/inspect/candidate_cascade_zoom.h"
-#include "inspection/inspect/line_width_stage.h"
+#include "inspection/inspect/line_width/stage.h"
 #include "inspection/records.h"
 
 namespace tarvik {

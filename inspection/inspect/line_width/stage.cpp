@@ -1,10 +1,10 @@
-#include "inspection/inspect/line_width_stage.h"
+#include "inspection/inspect/line_width/stage.h"
 
 #include <algorithm>
 
 #include "imaging/numeric.h"
 #include "imaging/thinning.h"
-#include "inspection/inspect/line_width_angle.h"
+#include "inspection/inspect/line_width/angle.h"
 #include "inspection/inspect/windows/skeleton_tools.h"
 #include "inspection/inspect/windows/window_tests.h"
 

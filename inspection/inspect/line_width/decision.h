@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "inspection/inspect/line_width_measurement.h"
+#include "inspection/inspect/line_width/measurement.h"
 #include "inspection/records.h"
 
 namespace tarvik {

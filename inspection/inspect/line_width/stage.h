@@ -5,7 +5,7 @@
 
 #include "inspection/inspect/candidate_state.h"
 #include "inspection/inspect/inspect_context.h"
-#include "inspection/inspect/line_width_decision.h"
+#include "inspection/inspect/line_width/decision.h"
 
 namespace tarvik {
 
