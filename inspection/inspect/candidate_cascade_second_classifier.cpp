@@ -5,10 +5,10 @@
 #include "imaging/resample.h"
 #include "inspection/inspect/candidate_cascade_cuts.h"
 #include "inspection/inspect/checks/difference_regions.h"
+#include "inspection/inspect/second_classifier/classifier.h"
 #include "inspection/inspect/windows/cad_lookups.h"
 #include "inspection/inspect/windows/window_tests.h"
 #include "inspection/inspect/work_memory.h"
-#include "inspection/inspect/zoomed_classifier.h"
 #include "inspection/records.h"
 
 namespace tarvik {
@@ -47,7 +47,7 @@ StepVerdict runSecondClassifier(const InspectContext& context, CandidateState& c
     std::memcpy(memory.workPlane(0), memory.zoomedCadPlane(), kPlaneBytes);
     std::memcpy(memory.workPlane(1), memory.zoomedImagePlane(), kPlaneBytes);
 
-    int32_t code = classifyCandidateZoomed(
+    int32_t code = secondClassifierCode(
         memory.workPlane(2), memory.edgePoints(), cadCodes, memory.zoomedCadPlane(),
         memory.zoomedImagePlane(), memory.workPlane(0), memory.workPlane(1), settings.params.p,
         2 * state.bandX, 2 * state.bandY, &candidate.score, settings.widthTable.entries,

@@ -9,7 +9,7 @@ namespace tarvik {
 
 // Cuts the CAD window again with its raw codes (moved onto the image when
 // the image centre holds material), fills the enclosed difference regions
-// into the zoomed image plane and runs the zoomed classifier, whose offset
+// into the zoomed image plane and runs the second classifier, whose offset
 // becomes the report offset. Extra material or a wider line (210, 211, 220)
 // at a CAD point with a pad code within 5 pixels is dropped. A code is
 // reported; without one the candidate goes on to the clearance check when

@@ -188,7 +188,7 @@ TEST(CandidateCascade, AnEnclosedVoidIsConfirmedOnTheZoomedPlanesBelowP4OfOne) {
 }
 
 // A line that ends in a pad below the candidate, drawn 12 pixels wide
-// instead of 8: the zoomed classifier finds it wider, which is no flaw where
+// instead of 8: the second classifier finds it wider, which is no flaw where
 // the candidate's CAD point has a pad code within 5 pixels.
 TEST(CandidateCascade, AWiderLineNextToAPadIsNoFlaw) {
     for (int y : {144, 146}) {

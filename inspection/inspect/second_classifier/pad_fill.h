@@ -1,4 +1,4 @@
-// The pad fill of the zoomed classifier: on a two-level 240x240 plane (stride
+// The pad fill of the second classifier: on a two-level 240x240 plane (stride
 // 240) at twice the scale of a 120x120 CAD code window, the pads of the CAD
 // are painted solid so that their skeletons and holes do not count as line.
 #pragma once
@@ -8,7 +8,7 @@
 namespace tarvik {
 
 // Any non-zero CAD code other than the line code.
-bool isZoomedPadCode(uint8_t code);
+bool isPadCode(uint8_t code);
 
 // The CAD code under plane pixel (x, y): the code at (x / 2, y / 2) of the
 // 120x120 code window.
@@ -23,6 +23,6 @@ inline uint8_t cadCodeUnderPlanePixel(const uint8_t* cadCodes, int x, int y) {
 // off from the corners are thus filled solid. 1 marks the corner background
 // during the call, so a pixel of 1 ends as 0. Returns whether a pad code was
 // met.
-bool fillZoomedPads(uint8_t* plane, const uint8_t* cadCodes);
+bool fillPads(uint8_t* plane, const uint8_t* cadCodes);
 
 }  // namespace tarvik

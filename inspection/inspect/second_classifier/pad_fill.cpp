@@ -1,4 +1,4 @@
-#include "inspection/inspect/zoomed_pad_fill.h"
+#include "inspection/inspect/second_classifier/pad_fill.h"
 
 #include <cstddef>
 
@@ -15,9 +15,9 @@ constexpr uint8_t kCornerBackground = 1;
 
 }  // namespace
 
-bool isZoomedPadCode(uint8_t code) { return code != kCadEmpty && code != kCadLine; }
+bool isPadCode(uint8_t code) { return code != kCadEmpty && code != kCadLine; }
 
-bool fillZoomedPads(uint8_t* plane, const uint8_t* cadCodes) {
+bool fillPads(uint8_t* plane, const uint8_t* cadCodes) {
     constexpr int last = kSide - 1;
     const int corners[4][2] = {{0, 0}, {last, 0}, {last, last}, {0, last}};
     for (const auto& corner : corners) {
@@ -31,7 +31,7 @@ bool fillZoomedPads(uint8_t* plane, const uint8_t* cadCodes) {
     bool painted = false;
     for (int y = 1; y < last; ++y) {
         for (int x = 1; x < last; ++x) {
-            if (!isZoomedPadCode(cadCodeUnderPlanePixel(cadCodes, x, y))) continue;
+            if (!isPadCode(cadCodeUnderPlanePixel(cadCodes, x, y))) continue;
             painted = true;
             for (int j = y - 1; j <= y + 1; ++j) {
                 uint8_t* row = plane + imaging::pixelOffset(0, j, kSide);

@@ -1,4 +1,4 @@
-#include "inspection/inspect/zoomed_width_decisions.h"
+#include "inspection/inspect/second_classifier/width_decisions.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,10 +9,10 @@
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "imaging/thinning.h"
+#include "inspection/inspect/second_classifier/pad_fill.h"
 #include "inspection/inspect/windows/edge_widths.h"
 #include "inspection/inspect/windows/skeleton_tools.h"
 #include "inspection/inspect/windows/window_edits.h"
-#include "inspection/inspect/zoomed_pad_fill.h"
 
 namespace tarvik {
 
@@ -59,7 +59,7 @@ int nearestSkeletonValue(const uint8_t* skeleton, int x, int y) {
 
 // Marks extra (255) and missing (128) material of the band in the difference
 // plane, and in the edge plane those differences that lie on a CAD edge.
-void markDifferences(const uint8_t* cad, const uint8_t* image, const ZoomedAlignment& a,
+void markDifferences(const uint8_t* cad, const uint8_t* image, const SecondClassifierAlignment& a,
                      const ComparisonBand& band, uint8_t* diff, uint8_t* edges) {
     const int64_t y0 = std::max<int64_t>(band.firstRow, 0);
     const int64_t y1 = std::min<int64_t>(band.lastRow, kLast);
@@ -131,7 +131,8 @@ void keepLargestImagePiece(int16_t* stack, uint8_t* image) {
 
 // The smallest half-width of the image's main stroke skeleton within the
 // square of reach `w` around (px, py); kNoImageStroke when there is none.
-int thinnestImageStroke(const ZoomedPlanes& planes, int spurCount, int px, int py, float w) {
+int thinnestImageStroke(const SecondClassifierPlanes& planes, int spurCount, int px, int py,
+                        float w) {
     uint8_t* image = planes.imageWork;
     std::memcpy(image, planes.imagePlane, kPlaneBytes);
     keepLargestImagePiece(planes.fillStack, image);
@@ -170,12 +171,12 @@ void writeOffset(const int pos[2], int* offsetX, int* offsetY) {
 
 }  // namespace
 
-PendingWidthCode compareZoomedHalfWidths(const ZoomedPlanes& planes, const ZoomedLimits& limits,
-                                         float cadHalfWidth, int cadX, int cadY, int spurCount,
-                                         float widthFactor) {
+PendingWidthCode compareLineHalfWidths(const SecondClassifierPlanes& planes,
+                                       const SecondClassifierLimits& limits, float cadHalfWidth,
+                                       int cadX, int cadY, int spurCount, float widthFactor) {
     uint8_t* image = planes.imageWork;
     std::memcpy(image, planes.imagePlane, kPlaneBytes);
-    fillZoomedPads(image, planes.cadCodes);
+    fillPads(image, planes.cadCodes);
     imaging::thinBinaryGray8(image, kSide, kSide, kSide);
     int ends = spurCount;
     pruneCentreSpurs(image, &ends);
@@ -211,10 +212,10 @@ PendingWidthCode compareZoomedHalfWidths(const ZoomedPlanes& planes, const Zoome
     return {};
 }
 
-int32_t decideZoomedEdges(const ZoomedPlanes& planes, const ZoomedLimits& limits,
-                          const ZoomedAlignment& alignment, int bandX, int bandY, int spurCount,
-                          float widthFactor, const PendingWidthCode& pending, float* score,
-                          int* offsetX, int* offsetY) {
+int32_t decideEdges(const SecondClassifierPlanes& planes, const SecondClassifierLimits& limits,
+                    const SecondClassifierAlignment& alignment, int bandX, int bandY, int spurCount,
+                    float widthFactor, const PendingWidthCode& pending, float* score, int* offsetX,
+                    int* offsetY) {
     uint8_t* diff = planes.scratch;
     uint8_t* edges = planes.cadPlane;
     uint8_t* cad = planes.cadWork;

@@ -1,4 +1,4 @@
-#include "inspection/inspect/zoomed_classifier.h"
+#include "inspection/inspect/second_classifier/classifier.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,10 +12,10 @@
 #include "imaging/numeric.h"
 #include "imaging/template_match.h"
 #include "imaging/thinning.h"
+#include "inspection/inspect/second_classifier/pad_fill.h"
+#include "inspection/inspect/second_classifier/width_decisions.h"
 #include "inspection/inspect/windows/skeleton_tools.h"
 #include "inspection/inspect/windows/window_edits.h"
-#include "inspection/inspect/zoomed_pad_fill.h"
-#include "inspection/inspect/zoomed_width_decisions.h"
 #include "inspection/records.h"
 
 namespace tarvik {
@@ -57,7 +57,7 @@ float distanceToCentre(int x, int y) {
 
 }  // namespace
 
-bool zoomedLinePassesCentre(const uint8_t* skeleton) {
+bool linePassesPlaneCentre(const uint8_t* skeleton) {
     int minRow = kSide, maxRow = -1, minCol = kSide, maxCol = -1;
     int bestD2 = INT_MAX, nearX = 0, nearY = 0;
     for (int x = 0; x < kSide; ++x) {
@@ -132,7 +132,7 @@ void buildMatchMask(uint8_t* mask, const uint8_t* cadCodes, int bandX, int bandY
                     size_t(kMaskCentreHigh - kMaskCentreLow + 1));
     for (int cy = 0; cy < kSide / 2; ++cy) {
         for (int cx = 0; cx < kSide / 2; ++cx) {
-            if (!isZoomedPadCode(cadCodes[pixelOffset(cx, cy, kSide / 2)])) continue;
+            if (!isPadCode(cadCodes[pixelOffset(cx, cy, kSide / 2)])) continue;
             const int x0 = std::max(2 * cx - kMaskPadReach, 0);
             const int x1 = std::min(2 * cx + kMaskPadReach, kLast);
             for (int y = std::max(2 * cy - kMaskPadReach, 0);
@@ -181,7 +181,7 @@ struct Climb {
 
 // Grows the CAD by one more layer per step while the score improves. The
 // image work plane holds the blurred image throughout.
-Climb climbByGrowing(const ZoomedPlanes& planes, const uint8_t* mask, float s0) {
+Climb climbByGrowing(const SecondClassifierPlanes& planes, const uint8_t* mask, float s0) {
     Climb climb{s0};
     int x = kCentre, y = kCentre;
     for (int k = 1; k <= kMaxClimbSteps; ++k) {
@@ -233,7 +233,7 @@ void clearPeeledBorder(uint8_t* image, int b, int p, int dx, int dy) {
 
 // Peels the CAD by one more layer per step while the score improves; the
 // image loses the matching border band. An empty CAD takes no band off.
-Climb climbByPeeling(const ZoomedPlanes& planes, const uint8_t* mask, float s0) {
+Climb climbByPeeling(const SecondClassifierPlanes& planes, const uint8_t* mask, float s0) {
     const int b = borderDistanceOfSetPixels(planes.cadPlane);
     Climb climb{s0};
     int x = kCentre, y = kCentre;
@@ -259,7 +259,7 @@ Climb climbByPeeling(const ZoomedPlanes& planes, const uint8_t* mask, float s0) 
 // Moves the alignment by the one of nine small offsets that leaves the
 // fewest differing pixels in the comparison band (the first of equal counts).
 void refineAlignment(const uint8_t* cad, const uint8_t* image, int bandX, int bandY,
-                     ZoomedAlignment& a) {
+                     SecondClassifierAlignment& a) {
     constexpr int offsets[9][2] = {{0, 0}, {2, 0}, {1, 0},  {-2, 0}, {-1, 0},
                                    {0, 1}, {0, 2}, {0, -1}, {0, -2}};
     const ComparisonBand band = comparisonBand(a, bandX, bandY);
@@ -293,20 +293,22 @@ void refineAlignment(const uint8_t* cad, const uint8_t* image, int bandX, int ba
 
 }  // namespace
 
-int classifyCandidateZoomed(uint8_t* scratch, int32_t* edgePoints, const uint8_t* cadCodes,
-                            uint8_t* cadPlane, const uint8_t* imagePlane, uint8_t* cadWork,
-                            uint8_t* imageWork, const float* params, int bandX, int bandY,
-                            float* score, const float* widthTable, int widthCount,
-                            float widthTolerance, int* offsetX, int* offsetY, int thinCadLimit,
-                            int thinImageLimit) {
+int secondClassifierCode(uint8_t* scratch, int32_t* edgePoints, const uint8_t* cadCodes,
+                         uint8_t* cadPlane, const uint8_t* imagePlane, uint8_t* cadWork,
+                         uint8_t* imageWork, const float* params, int bandX, int bandY,
+                         float* score, const float* widthTable, int widthCount,
+                         float widthTolerance, int* offsetX, int* offsetY, int thinCadLimit,
+                         int thinImageLimit) {
     std::unique_ptr<int16_t[]> fillStack(new int16_t[kFillStackEntries]);
-    const ZoomedPlanes planes{cadCodes, cadPlane, imagePlane, cadWork, imageWork, scratch,
-                              scratch + kPlaneBytes, fillStack.get(), edgePoints};
-    const ZoomedLimits limits{InspectParams::fromHost(params, InspectParams::kCount),
-                              WidthTable{widthTable, widthCount}, thinCadLimit, thinImageLimit};
+    const SecondClassifierPlanes planes{cadCodes, cadPlane, imagePlane,
+                                        cadWork, imageWork, scratch,
+                                        scratch + kPlaneBytes, fillStack.get(), edgePoints};
+    const SecondClassifierLimits limits{InspectParams::fromHost(params, InspectParams::kCount),
+                                        WidthTable{widthTable, widthCount}, thinCadLimit,
+                                        thinImageLimit};
 
     // The CAD's half-width skeleton, pads filled solid.
-    const bool painted = fillZoomedPads(cadWork, cadCodes);
+    const bool painted = fillPads(cadWork, cadCodes);
     imaging::thinBinaryGray8(cadWork, kSide, kSide, kSide);
     weightObliqueEdges(cadWork, kSide, kSide, kSide);
 
@@ -332,13 +334,13 @@ int classifyCandidateZoomed(uint8_t* scratch, int32_t* edgePoints, const uint8_t
     if (painted) {
         for (int y = 1; y < kLast; ++y)
             for (int x = 1; x < kLast; ++x)
-                if (isZoomedPadCode(cadCodeUnderPlanePixel(cadCodes, x, y)))
+                if (isPadCode(cadCodeUnderPlanePixel(cadCodes, x, y)))
                     cadWork[pixelOffset(x, y, kSide)] = 0;
     }
     copyPlane(planes.cadLineSkeleton, cadWork);
     spurCount = std::max(spurCount, 2);
 
-    if (!zoomedLinePassesCentre(cadWork)) return 0;
+    if (!linePassesPlaneCentre(cadWork)) return 0;
 
     // Coarse-to-fine alignment of the CAD on the image.
     uint8_t* mask = scratch;
@@ -354,11 +356,11 @@ int classifyCandidateZoomed(uint8_t* scratch, int32_t* edgePoints, const uint8_t
     }
 
     const PendingWidthCode pending =
-        compareZoomedHalfWidths(planes, limits, hw, qx, qy, spurCount, widthFactor);
+        compareLineHalfWidths(planes, limits, hw, qx, qy, spurCount, widthFactor);
 
     copyPlane(cadWork, cadPlane);
     copyPlane(imageWork, imagePlane);
-    ZoomedAlignment alignment;
+    SecondClassifierAlignment alignment;
     bool moved = false;
     if (grown.best > peeled.best) {
         if (grown.layers > 0)
@@ -374,8 +376,8 @@ int classifyCandidateZoomed(uint8_t* scratch, int32_t* edgePoints, const uint8_t
     }
     if (moved) refineAlignment(cadWork, imageWork, bandX, bandY, alignment);
 
-    return decideZoomedEdges(planes, limits, alignment, bandX, bandY, spurCount, widthFactor,
-                             pending, score, offsetX, offsetY);
+    return decideEdges(planes, limits, alignment, bandX, bandY, spurCount, widthFactor, pending,
+                       score, offsetX, offsetY);
 }
 
 }  // namespace tarvik

@@ -1,4 +1,4 @@
-// The two measuring stages of the zoomed classifier (classifyCandidateZoomed):
+// The two measuring stages of the second classifier (secondClassifierCode):
 // the half-width comparison of the line at the centre, which holds back a
 // line-width code (220 wider, 221 narrower), and, once the planes are
 // aligned, the edge decision, which measures how far extra and missing
@@ -12,9 +12,9 @@
 
 namespace tarvik {
 
-// The planes of one zoomed classification: 240x240 bytes with stride 240,
+// The planes of one call of the second classifier: 240x240 bytes with stride 240,
 // (x, y) = (column, row), centre (120, 120), set when non-zero.
-struct ZoomedPlanes {
+struct SecondClassifierPlanes {
     const uint8_t* cadCodes;    // the 120x120 CAD code window (stride 120)
     uint8_t* cadPlane;          // two-level CAD; the edge decision makes it its edge plane
     const uint8_t* imagePlane;  // two-level test image, read only
@@ -27,7 +27,7 @@ struct ZoomedPlanes {
 };
 
 // The host's settings both stages read.
-struct ZoomedLimits {
+struct SecondClassifierLimits {
     InspectParams params;
     WidthTable widthTable;
     int32_t thinCadLimit = 0;    // L[3]
@@ -42,7 +42,7 @@ struct PendingWidthCode {
 
 // How the CAD work plane lies on the image: image pixel (x, y) faces CAD
 // pixel (x + dx, y + dy); `peel` layers were peeled off the CAD.
-struct ZoomedAlignment {
+struct SecondClassifierAlignment {
     int dx = 0, dy = 0;
     int peel = 0;
 };
@@ -54,7 +54,7 @@ struct ComparisonBand {
     int64_t firstRow, lastRow, firstColumn, lastColumn;
 };
 
-inline ComparisonBand comparisonBand(const ZoomedAlignment& a, int bandX, int bandY) {
+inline ComparisonBand comparisonBand(const SecondClassifierAlignment& a, int bandX, int bandY) {
     const int64_t rs = int64_t{bandY} + 2 + a.dy + a.peel;
     const int64_t cs = int64_t{bandX} + 2 + a.dx + a.peel;
     return ComparisonBand{rs, 239 - rs, cs, 239 - cs};
@@ -72,9 +72,9 @@ inline ComparisonBand comparisonBand(const ZoomedAlignment& a, int bandX, int ba
 // line holds 221 when narrower by more than e[7] (P[6]) x widthFactor. The
 // score is the relative difference. Without a CAD line (half-width 0) nothing
 // is held back.
-PendingWidthCode compareZoomedHalfWidths(const ZoomedPlanes& planes, const ZoomedLimits& limits,
-                                         float cadHalfWidth, int cadX, int cadY, int spurCount,
-                                         float widthFactor);
+PendingWidthCode compareLineHalfWidths(const SecondClassifierPlanes& planes,
+                                       const SecondClassifierLimits& limits, float cadHalfWidth,
+                                       int cadX, int cadY, int spurCount, float widthFactor);
 
 // Edge decision on the aligned planes: the CAD work plane (grown or peeled
 // as the alignment found) and the image work plane (a copy of the image).
@@ -87,9 +87,9 @@ PendingWidthCode compareZoomedHalfWidths(const ZoomedPlanes& planes, const Zoome
 // pixels. Otherwise the pending code is the result, with its score; with none
 // the result is 0 and nothing is written. The CAD work, image work, scratch
 // and CAD planes are overwritten.
-int32_t decideZoomedEdges(const ZoomedPlanes& planes, const ZoomedLimits& limits,
-                          const ZoomedAlignment& alignment, int bandX, int bandY, int spurCount,
-                          float widthFactor, const PendingWidthCode& pending, float* score,
-                          int* offsetX, int* offsetY);
+int32_t decideEdges(const SecondClassifierPlanes& planes, const SecondClassifierLimits& limits,
+                    const SecondClassifierAlignment& alignment, int bandX, int bandY, int spurCount,
+                    float widthFactor, const PendingWidthCode& pending, float* score, int* offsetX,
+                    int* offsetY);
 
 }  // namespace tarvik

@@ -1,4 +1,4 @@
-#include "inspection/inspect/zoomed_classifier.h"
+#include "inspection/inspect/second_classifier/classifier.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "imaging/thinning.h"
+#include "inspection/inspect/second_classifier/pad_fill.h"
+#include "inspection/inspect/second_classifier/width_decisions.h"
 #include "inspection/inspect/windows/skeleton_tools.h"
-#include "inspection/inspect/zoomed_pad_fill.h"
-#include "inspection/inspect/zoomed_width_decisions.h"
 #include "region_sketch.h"
 
 namespace {
@@ -83,7 +83,7 @@ Outcome widthCode(int code, float score) {
     return {code, score, kUnwrittenOffset, kUnwrittenOffset};
 }
 
-struct ZoomedCall {
+struct SecondClassifierCall {
     Gray codes = plane(120);
     Gray cad = plane(kSide);
     Gray image = plane(kSide);
@@ -95,13 +95,13 @@ struct ZoomedCall {
 
 // Runs the classifier as the cascade does: the work planes start as copies.
 // `cadAfter` receives the CAD plane as the call leaves it.
-Outcome classify(ZoomedCall call, Gray* cadAfter = nullptr) {
+Outcome classify(SecondClassifierCall call, Gray* cadAfter = nullptr) {
     std::vector<uint8_t> scratch(2 * kPlaneBytes, 0xAB);
     std::vector<int32_t> edgePoints(2 * kPlaneBytes);
     Gray cadWork = call.cad, imageWork = call.image;
     Outcome o{0, kUnwrittenScore, kUnwrittenOffset, kUnwrittenOffset};
     call.params.resize(35);
-    o.code = tarvik::classifyCandidateZoomed(
+    o.code = tarvik::secondClassifierCode(
         scratch.data(), edgePoints.data(), call.codes.data(), call.cad.data(), call.image.data(),
         cadWork.data(), imageWork.data(), call.params.data(), call.band, call.band, &o.score,
         nullptr, 0, call.widthTolerance, &o.offsetX, &o.offsetY, call.thinCadLimit,
@@ -129,7 +129,7 @@ struct StageBench {
     std::vector<float> widthTable;
     int thinCadLimit = 0, thinImageLimit = 0;
 
-    tarvik::ZoomedPlanes planes() {
+    tarvik::SecondClassifierPlanes planes() {
         return {codes.data(),
                 cad.data(),
                 image.data(),
@@ -140,7 +140,7 @@ struct StageBench {
                 stack.data(),
                 edgePoints.data()};
     }
-    tarvik::ZoomedLimits limits() {
+    tarvik::SecondClassifierLimits limits() {
         params.resize(35);
         return {tarvik::InspectParams::fromHost(params.data(), 35),
                 tarvik::WidthTable{widthTable.data(),
@@ -151,7 +151,7 @@ struct StageBench {
 
 // ---- pad fill ---------------------------------------------------------------
 
-TEST(ZoomedPadFill, PadsAndTheirClosedHolesBecomeSolid) {
+TEST(SecondClassifierPadFill, PadsAndTheirClosedHolesBecomeSolid) {
     struct Case {
         const char* name;
         std::function<void(Gray& codes, Gray& plane)> draw;
@@ -199,7 +199,7 @@ TEST(ZoomedPadFill, PadsAndTheirClosedHolesBecomeSolid) {
         c.draw(codes, p);
         Gray expected = p;
         c.expect(expected);
-        EXPECT_EQ(tarvik::fillZoomedPads(p.data(), codes.data()), c.painted);
+        EXPECT_EQ(tarvik::fillPads(p.data(), codes.data()), c.painted);
         EXPECT_EQ(p.pixels, expected.pixels);
     }
 }
@@ -213,7 +213,7 @@ Gray transposed(const Gray& g) {
     return t;
 }
 
-TEST(ZoomedLinePassesCentre, CaseTable) {
+TEST(LinePassesPlaneCentre, CaseTable) {
     struct Case {
         const char* name;
         std::function<void(Gray&)> draw;
@@ -274,7 +274,7 @@ TEST(ZoomedLinePassesCentre, CaseTable) {
         SCOPED_TRACE(c.name);
         Gray g = plane(kSide);
         c.draw(g);
-        EXPECT_EQ(tarvik::zoomedLinePassesCentre(g.data()), c.passes);
+        EXPECT_EQ(tarvik::linePassesPlaneCentre(g.data()), c.passes);
     }
 }
 
@@ -288,7 +288,7 @@ constexpr float kHw10 = 30.0f / 3.01f;
 const float kWider14 = (13.0f - kHw10) / kHw10;   // 0.3043
 const float kNarrower6 = (kHw10 - 5.0f) / kHw10;  // 0.4983
 
-TEST(ZoomedHalfWidths, CaseTable) {
+TEST(SecondClassifierHalfWidths, CaseTable) {
     struct Case {
         const char* name;
         int cadThickness;  // plane rows around row 120, 0 for no CAD line
@@ -381,7 +381,7 @@ TEST(ZoomedHalfWidths, CaseTable) {
         int qx = -1, qy = -1;
         const float hw = tarvik::nearestHalfWidth(lineSkeleton.data(), kSide, 120, 120, &qx, &qy);
         const tarvik::PendingWidthCode pending =
-            tarvik::compareZoomedHalfWidths(b.planes(), b.limits(), hw, qx, qy, 2, c.widthFactor);
+            tarvik::compareLineHalfWidths(b.planes(), b.limits(), hw, qx, qy, 2, c.widthFactor);
         EXPECT_EQ(pending.code, c.code);
         if (c.code != 0) {
             EXPECT_FLOAT_EQ(pending.score, c.score);
@@ -410,12 +410,12 @@ void towerLine(Gray& cad, Gray& image) {
     box(image, 149, 99, 151, 102, 255);
 }
 
-TEST(ZoomedEdgeDecision, CaseTable) {
+TEST(SecondClassifierEdgeDecision, CaseTable) {
     struct Case {
         const char* name;
         std::function<void(Gray& cad, Gray& image)> draw;
         std::function<void(StageBench&)> set;
-        tarvik::ZoomedAlignment alignment;
+        tarvik::SecondClassifierAlignment alignment;
         int band;
         tarvik::PendingWidthCode pending;
         Outcome expected;
@@ -569,8 +569,8 @@ TEST(ZoomedEdgeDecision, CaseTable) {
         b.cadWork = b.cad;
         b.imageWork = b.image;
         Outcome o{0, kUnwrittenScore, kUnwrittenOffset, kUnwrittenOffset};
-        o.code = tarvik::decideZoomedEdges(b.planes(), b.limits(), c.alignment, c.band, c.band, 2,
-                                           1.0f, c.pending, &o.score, &o.offsetX, &o.offsetY);
+        o.code = tarvik::decideEdges(b.planes(), b.limits(), c.alignment, c.band, c.band, 2, 1.0f,
+                                     c.pending, &o.score, &o.offsetX, &o.offsetY);
         EXPECT_EQ(o.code, c.expected.code);
         EXPECT_FLOAT_EQ(o.score, c.expected.score);
         EXPECT_EQ(o.offsetX, c.expected.offsetX);
@@ -580,8 +580,8 @@ TEST(ZoomedEdgeDecision, CaseTable) {
 
 // ---- the whole classifier ------------------------------------------------------------
 
-TEST(ClassifyCandidateZoomed, IdenticalLineThroughTheCentre) {
-    ZoomedCall call;
+TEST(SecondClassifier, IdenticalLineThroughTheCentre) {
+    SecondClassifierCall call;
     call.codes = horizontalLineCodes(1);
     call.cad = zoomed(call.codes);
     call.image = call.cad;
@@ -594,7 +594,7 @@ TEST(ClassifyCandidateZoomed, IdenticalLineThroughTheCentre) {
     call.thinCadLimit = call.thinImageLimit = 1;
     EXPECT_EQ(classify(call), widthCode(221, 0.0f));
 
-    ZoomedCall thick;
+    SecondClassifierCall thick;
     thick.codes = horizontalLineCodes(10);
     thick.cad = zoomed(thick.codes);
     thick.image = thick.cad;
@@ -602,7 +602,7 @@ TEST(ClassifyCandidateZoomed, IdenticalLineThroughTheCentre) {
     EXPECT_EQ(classify(thick), kNoFlaw);
 }
 
-TEST(ClassifyCandidateZoomed, LinesThatMissTheCentreAreNotMeasured) {
+TEST(SecondClassifier, LinesThatMissTheCentreAreNotMeasured) {
     struct Case {
         const char* name;
         std::function<void(Gray& codes)> draw;
@@ -617,7 +617,7 @@ TEST(ClassifyCandidateZoomed, LinesThatMissTheCentreAreNotMeasured) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZoomedCall call;
+        SecondClassifierCall call;
         c.draw(call.codes);
         call.cad = zoomed(call.codes);
         call.params = std::vector<float>(35, 0.0f);  // an empty image would be a flaw
@@ -627,7 +627,7 @@ TEST(ClassifyCandidateZoomed, LinesThatMissTheCentreAreNotMeasured) {
     }
 }
 
-TEST(ClassifyCandidateZoomed, ShiftedImagesAreAlignedBeforeTheEdgesAreJudged) {
+TEST(SecondClassifier, ShiftedImagesAreAlignedBeforeTheEdgesAreJudged) {
     struct Case {
         const char* name;
         bool vertical;
@@ -641,7 +641,7 @@ TEST(ClassifyCandidateZoomed, ShiftedImagesAreAlignedBeforeTheEdgesAreJudged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZoomedCall call;
+        SecondClassifierCall call;
         call.codes = c.vertical ? verticalLineCodes(10) : horizontalLineCodes(10);
         call.cad = zoomed(call.codes);
         call.image = c.vertical ? shifted(call.cad, c.shift, 0) : shifted(call.cad, 0, c.shift);
@@ -651,13 +651,13 @@ TEST(ClassifyCandidateZoomed, ShiftedImagesAreAlignedBeforeTheEdgesAreJudged) {
     }
 }
 
-TEST(ClassifyCandidateZoomed, FlawsOnALine) {
+TEST(SecondClassifier, FlawsOnALine) {
     struct Case {
         const char* name;
-        std::function<void(ZoomedCall&)> set;
+        std::function<void(SecondClassifierCall&)> set;
         Outcome expected;
     };
-    auto thresholds = [](ZoomedCall& c) {
+    auto thresholds = [](SecondClassifierCall& c) {
         c.params = std::vector<float>(35, 0.0f);
         c.params[0] = c.params[1] = 0.3f;
         c.params[2] = c.params[3] = 3.0f;
@@ -666,33 +666,33 @@ TEST(ClassifyCandidateZoomed, FlawsOnALine) {
     };
     const Case cases[] = {
         {"nick in the top edge: 200 at the nick",
-         [&](ZoomedCall& c) {
+         [&](SecondClassifierCall& c) {
              thresholds(c);
              box(c.image, 110, 110, 130, 117, 0);
          },
          {200, 0.35f, -4, -2}},
         {"protrusion above the top edge: 210 at its top",
-         [&](ZoomedCall& c) {
+         [&](SecondClassifierCall& c) {
              thresholds(c);
              box(c.image, 125, 98, 145, 109, 255);
          },
          {210, 0.55f, 3, -10}},
         {"whole line 4 plane pixels wider: the grown CAD matches, 220 is held",
-         [&](ZoomedCall& c) {
+         [&](SecondClassifierCall& c) {
              thresholds(c);
              c.params[5] = 0.2f;
              box(c.image, 0, 106, 239, 133, 255);
          },
          widthCode(220, kWider14)},
         {"whole line 4 plane pixels narrower: 221",
-         [&](ZoomedCall& c) {
+         [&](SecondClassifierCall& c) {
              thresholds(c);
              c.image = plane(kSide);
              box(c.image, 0, 114, 239, 125, 255);
          },
          widthCode(221, kNarrower6)},
         {"the width tolerance leaves a straight line's thresholds alone",
-         [&](ZoomedCall& c) {
+         [&](SecondClassifierCall& c) {
              thresholds(c);
              c.params[5] = 0.2f;
              c.widthTolerance = 0.5f;
@@ -702,7 +702,7 @@ TEST(ClassifyCandidateZoomed, FlawsOnALine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZoomedCall call;
+        SecondClassifierCall call;
         call.codes = horizontalLineCodes(10);
         call.cad = zoomed(call.codes);
         call.image = call.cad;
@@ -715,10 +715,10 @@ TEST(ClassifyCandidateZoomed, FlawsOnALine) {
     }
 }
 
-TEST(ClassifyCandidateZoomed, ABendNearTheCentreWidensTheThresholds) {
+TEST(SecondClassifier, ABendNearTheCentreWidensTheThresholds) {
     // An L: a horizontal arm through the centre turning down 10 to 20 plane
     // pixels right of it; the image is 4 plane pixels wider all round.
-    ZoomedCall call;
+    SecondClassifierCall call;
     box(call.codes, 0, 55, 69, 64, 170);
     box(call.codes, 60, 55, 69, 119, 170);
     call.cad = zoomed(call.codes);
@@ -749,12 +749,12 @@ Gray randomBlobs(unsigned seed, int count) {
     return g;
 }
 
-TEST(ClassifyCandidateZoomed, UnforeseenPlanesAndBandsStayInsideThePlanes) {
+TEST(SecondClassifier, UnforeseenPlanesAndBandsStayInsideThePlanes) {
     const int bands[] = {0, 30, 119, 240, 1 << 30};
     for (unsigned seed = 1; seed <= 4; ++seed) {
         for (const int band : bands) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " band " << band);
-            ZoomedCall call;
+            SecondClassifierCall call;
             std::mt19937 rng(seed);
             for (auto& code : call.codes.pixels) code = (rng() % 7 == 0) ? 160 : 170 * (rng() % 2);
             // A CAD of blobs (or all material) and an image near it, so the

@@ -31,13 +31,13 @@ namespace tarvik {
 // degrees of vertical (horizontal), judged by the direction from the centre
 // to the nearest skeleton pixel or, within 3 pixels of it, by that pixel's
 // neighbours. An empty plane passes.
-bool zoomedLinePassesCentre(const uint8_t* skeleton);
+bool linePassesPlaneCentre(const uint8_t* skeleton);
 
-int classifyCandidateZoomed(uint8_t* scratch, int32_t* edgePoints, const uint8_t* cadCodes,
-                            uint8_t* cadPlane, const uint8_t* imagePlane, uint8_t* cadWork,
-                            uint8_t* imageWork, const float* params, int bandX, int bandY,
-                            float* score, const float* widthTable, int widthCount,
-                            float widthTolerance, int* offsetX, int* offsetY, int thinCadLimit,
-                            int thinImageLimit);
+int secondClassifierCode(uint8_t* scratch, int32_t* edgePoints, const uint8_t* cadCodes,
+                         uint8_t* cadPlane, const uint8_t* imagePlane, uint8_t* cadWork,
+                         uint8_t* imageWork, const float* params, int bandX, int bandY,
+                         float* score, const float* widthTable, int widthCount,
+                         float widthTolerance, int* offsetX, int* offsetY, int thinCadLimit,
+                         int thinImageLimit);
 
 }  // namespace tarvik
