@@ -1,7 +1,7 @@
 #include "inspection/inspect/candidate_cascade_first_classifier.h"
 
-#include "inspection/inspect/enclosed_void_check.h"
-#include "inspection/inspect/first_classifier.h"
+#include "inspection/inspect/first_classifier/classifier.h"
+#include "inspection/inspect/first_classifier/enclosed_void_check.h"
 #include "inspection/inspect/windows/cad_lookups.h"
 #include "inspection/records.h"
 

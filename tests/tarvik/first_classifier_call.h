@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "imaging/crops.h"
-#include "inspection/inspect/first_classifier.h"
-#include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier/classifier.h"
+#include "inspection/inspect/first_classifier/run.h"
 #include "region_sketch.h"
 
 namespace first_classifier_call {

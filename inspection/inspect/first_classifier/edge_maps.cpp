@@ -1,4 +1,4 @@
-#include "inspection/inspect/first_classifier_edge_maps.h"
+#include "inspection/inspect/first_classifier/edge_maps.h"
 
 #include <cstring>
 

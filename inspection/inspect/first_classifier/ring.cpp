@@ -1,4 +1,4 @@
-#include "inspection/inspect/first_classifier_ring.h"
+#include "inspection/inspect/first_classifier/ring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include "imaging/fit_residuals.h"
 #include "imaging/numeric.h"
 #include "inspection/inspect/checks/skeleton_arcs.h"
-#include "inspection/inspect/first_classifier_ring_fill.h"
-#include "inspection/inspect/first_classifier_scans.h"
+#include "inspection/inspect/first_classifier/ring_fill.h"
+#include "inspection/inspect/first_classifier/scans.h"
 #include "inspection/inspect/windows/point_lists.h"
 #include "inspection/records.h"
 

@@ -1,4 +1,4 @@
-#include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier/run.h"
 
 #include <cstring>
 

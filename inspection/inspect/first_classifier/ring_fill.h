@@ -4,8 +4,8 @@
 // and missing material along the CAD edges give the ring's codes.
 #pragma once
 
-#include "inspection/inspect/first_classifier_run.h"
-#include "inspection/inspect/first_classifier_scans.h"
+#include "inspection/inspect/first_classifier/run.h"
+#include "inspection/inspect/first_classifier/scans.h"
 
 namespace tarvik {
 

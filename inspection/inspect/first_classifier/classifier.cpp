@@ -1,14 +1,14 @@
-#include "inspection/inspect/first_classifier.h"
+#include "inspection/inspect/first_classifier/classifier.h"
 
 #include <memory>
 
-#include "inspection/inspect/first_classifier_centre.h"
-#include "inspection/inspect/first_classifier_holes.h"
-#include "inspection/inspect/first_classifier_line.h"
-#include "inspection/inspect/first_classifier_ring.h"
-#include "inspection/inspect/first_classifier_round_pad.h"
-#include "inspection/inspect/first_classifier_run.h"
-#include "inspection/inspect/first_classifier_widths.h"
+#include "inspection/inspect/first_classifier/centre.h"
+#include "inspection/inspect/first_classifier/holes.h"
+#include "inspection/inspect/first_classifier/line.h"
+#include "inspection/inspect/first_classifier/ring.h"
+#include "inspection/inspect/first_classifier/round_pad.h"
+#include "inspection/inspect/first_classifier/run.h"
+#include "inspection/inspect/first_classifier/widths.h"
 #include "inspection/records.h"
 
 namespace tarvik {

@@ -7,7 +7,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier/run.h"
 
 namespace tarvik {
 

@@ -1,6 +1,6 @@
-#include "inspection/inspect/first_classifier_line.h"
+#include "inspection/inspect/first_classifier/line.h"
 
-#include "inspection/inspect/first_classifier_decisions.h"
+#include "inspection/inspect/first_classifier/decisions.h"
 #include "inspection/inspect/windows/window_tests.h"
 #include "inspection/records.h"
 

@@ -1,12 +1,12 @@
-#include "inspection/inspect/first_classifier_widths.h"
+#include "inspection/inspect/first_classifier/widths.h"
 
 #include <cmath>
 #include <limits>
 
 #include "imaging/crops.h"
 #include "inspection/inspect/checks/difference_regions.h"
-#include "inspection/inspect/first_classifier_decisions.h"
-#include "inspection/inspect/first_classifier_edge_maps.h"
+#include "inspection/inspect/first_classifier/decisions.h"
+#include "inspection/inspect/first_classifier/edge_maps.h"
 #include "inspection/inspect/windows/window_edits.h"
 #include "inspection/inspect/windows/window_tests.h"
 #include "inspection/inspect/work_memory.h"

@@ -5,7 +5,7 @@
 // rectangular pads, the pad's width in the image against the CAD (28, 27).
 #pragma once
 
-#include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier/run.h"
 
 namespace tarvik {
 

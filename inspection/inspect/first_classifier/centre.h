@@ -4,7 +4,7 @@
 // near a 151 zone), with the break's offset.
 #pragma once
 
-#include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier/run.h"
 
 namespace tarvik {
 

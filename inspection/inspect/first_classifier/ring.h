@@ -7,7 +7,7 @@
 // the candidate goes on to the zoomed widths.
 #pragma once
 
-#include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier/run.h"
 
 namespace tarvik {
 

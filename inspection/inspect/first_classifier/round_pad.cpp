@@ -1,4 +1,4 @@
-#include "inspection/inspect/first_classifier_round_pad.h"
+#include "inspection/inspect/first_classifier/round_pad.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,7 +7,7 @@
 #include "imaging/fit_residuals.h"
 #include "imaging/numeric.h"
 #include "inspection/inspect/checks/round_pad_check.h"
-#include "inspection/inspect/first_classifier_scans.h"
+#include "inspection/inspect/first_classifier/scans.h"
 #include "inspection/inspect/windows/point_lists.h"
 #include "inspection/records.h"
 

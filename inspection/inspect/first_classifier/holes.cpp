@@ -1,10 +1,10 @@
-#include "inspection/inspect/first_classifier_holes.h"
+#include "inspection/inspect/first_classifier/holes.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "inspection/inspect/checks/difference_regions.h"
-#include "inspection/inspect/first_classifier_decisions.h"
+#include "inspection/inspect/first_classifier/decisions.h"
 #include "inspection/inspect/windows/window_tests.h"
 #include "inspection/records.h"
 

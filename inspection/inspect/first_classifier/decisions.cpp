@@ -1,4 +1,4 @@
-#include "inspection/inspect/first_classifier_decisions.h"
+#include "inspection/inspect/first_classifier/decisions.h"
 
 #include "inspection/records.h"
 

@@ -1,4 +1,4 @@
-#include "inspection/inspect/first_classifier_centre.h"
+#include "inspection/inspect/first_classifier/centre.h"
 
 #include "inspection/inspect/checks/centre_regions.h"
 #include "inspection/inspect/windows/window_edits.h"

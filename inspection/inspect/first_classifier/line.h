@@ -4,7 +4,7 @@
 // line goes on to the second classifier as 20, scored with the CAD width.
 #pragma once
 
-#include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier/run.h"
 
 namespace tarvik {
 

@@ -6,7 +6,7 @@
 // one on sees the CAD plane as the CAD window's half-width skeleton.
 #pragma once
 
-#include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier/run.h"
 
 namespace tarvik {
 

@@ -1,4 +1,4 @@
-#include "inspection/inspect/first_classifier_ring_fill.h"
+#include "inspection/inspect/first_classifier/ring_fill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "imaging/seed_fill.h"
 #include "imaging/template_match.h"
 #include "inspection/inspect/checks/difference_regions.h"
-#include "inspection/inspect/first_classifier_decisions.h"
-#include "inspection/inspect/first_classifier_edge_maps.h"
+#include "inspection/inspect/first_classifier/decisions.h"
+#include "inspection/inspect/first_classifier/edge_maps.h"
 
 namespace tarvik {
 

@@ -1,4 +1,4 @@
-#include "inspection/inspect/first_classifier_scans.h"
+#include "inspection/inspect/first_classifier/scans.h"
 
 #include <cfloat>
 #include <cmath>

@@ -3,7 +3,7 @@
 // from an image plane and a CAD plane, and the edge widths measured on them.
 #pragma once
 
-#include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier/run.h"
 
 namespace tarvik {
 

@@ -1,7 +1,7 @@
 // The two decisions the last stages of the first classifier share.
 #pragma once
 
-#include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier/run.h"
 
 namespace tarvik {
 
