@@ -8,12 +8,12 @@
 #include <limits>
 #include <vector>
 
-#include "inspection/inspect/candidate_cascade_arc.h"
-#include "inspection/inspect/candidate_cascade_cuts.h"
-#include "inspection/inspect/candidate_cascade_regions.h"
-#include "inspection/inspect/candidate_cascade_window_checks.h"
-#include "inspection/inspect/candidate_cascade_windows.h"
-#include "inspection/inspect/candidate_cascade_zoom.h"
+#include "inspection/inspect/cascade/arc.h"
+#include "inspection/inspect/cascade/cuts.h"
+#include "inspection/inspect/cascade/regions.h"
+#include "inspection/inspect/cascade/window_checks.h"
+#include "inspection/inspect/cascade/windows.h"
+#include "inspection/inspect/cascade/zoom.h"
 #include "inspection/inspect/checks/arc_windows.h"
 #include "inspection/inspect/inspect_settings.h"
 #include "inspection/inspect/work_memory.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "inspection/inspect/candidate_cascade.h"
+#include "inspection/inspect/cascade/cascade.h"
 #include "inspection/inspect/driver.h"
 #include "inspection/records.h"
 #include "tarvik/fixtures/scene_builder.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "inspection/inspect/candidate_cascade.h"
+#include "inspection/inspect/cascade/cascade.h"
 #include "inspection/inspect/driver.h"
 #include "inspection/inspect/suppression.h"
 #include "tarvik/fixtures/scene_builder.h"

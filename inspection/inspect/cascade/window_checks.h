@@ -2,8 +2,9 @@
 // the split, the empty image window and the missing centre piece.
 #pragma once
 
-#include "inspection/inspect/candidate_cascade_state.h"
 #include "inspection/inspect/candidate_state.h"
+#include "inspection/inspect/cascade/outcome.h"
+#include "inspection/inspect/cascade/state.h"
 #include "inspection/inspect/inspect_context.h"
 
 namespace tarvik {

@@ -1,4 +1,4 @@
-#include "inspection/inspect/candidate_cascade_first_classifier.h"
+#include "inspection/inspect/cascade/first_classifier.h"
 
 #include "inspection/inspect/first_classifier/classifier.h"
 #include "inspection/inspect/first_classifier/enclosed_void_check.h"

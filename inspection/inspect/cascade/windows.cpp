@@ -1,4 +1,4 @@
-#include "inspection/inspect/candidate_cascade_windows.h"
+#include "inspection/inspect/cascade/windows.h"
 
 #include <cstdlib>
 

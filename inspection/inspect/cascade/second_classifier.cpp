@@ -1,9 +1,9 @@
-#include "inspection/inspect/candidate_cascade_second_classifier.h"
+#include "inspection/inspect/cascade/second_classifier.h"
 
 #include <cstring>
 
 #include "imaging/resample.h"
-#include "inspection/inspect/candidate_cascade_cuts.h"
+#include "inspection/inspect/cascade/cuts.h"
 #include "inspection/inspect/checks/difference_regions.h"
 #include "inspection/inspect/second_classifier/classifier.h"
 #include "inspection/inspect/windows/cad_lookups.h"

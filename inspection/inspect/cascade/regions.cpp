@@ -1,9 +1,9 @@
-#include "inspection/inspect/candidate_cascade_regions.h"
+#include "inspection/inspect/cascade/regions.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "inspection/inspect/candidate_cascade_cuts.h"
+#include "inspection/inspect/cascade/cuts.h"
 #include "inspection/inspect/checks/region_comparison.h"
 #include "inspection/inspect/windows/cad_lookups.h"
 #include "inspection/inspect/windows/skeleton_tools.h"

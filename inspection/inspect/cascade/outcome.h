@@ -1,10 +1,7 @@
-// The seam between the inspect driver and the candidate check cascade.
+// How the candidate check cascade ends a candidate, and the verdict of one of
+// its steps.
 //
-// The driver hands over each candidate that passed its border test, with its
-// windows cut, aligned and classified (CandidateState, the CAD, image and raw
-// image windows of the work memory), unless its class is 5. The cascade may
-// use all of the work memory and change the state; it ends the candidate in
-// one of three ways:
+// The cascade ends the candidate in one of three ways:
 //   - a report: the driver writes the code with the state's score, report
 //     offset and feature class, when the code is one that is ever reported;
 //   - no report;
@@ -14,10 +11,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-
-#include "inspection/inspect/candidate_state.h"
-#include "inspection/inspect/inspect_context.h"
+#include <optional>
 
 namespace tarvik {
 
@@ -32,9 +26,7 @@ struct CascadeOutcome {
     static CascadeOutcome recentre() { return {Verdict::kRecentre, 0}; }
 };
 
-using CandidateCascade = std::function<CascadeOutcome(const InspectContext&, CandidateState&)>;
-
-// The library's own cascade.
-CascadeOutcome checkCandidate(const InspectContext& context, CandidateState& candidate);
+// The verdict of one step: an outcome ends the candidate, none goes on.
+using StepVerdict = std::optional<CascadeOutcome>;
 
 }  // namespace tarvik

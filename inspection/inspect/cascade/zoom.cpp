@@ -1,4 +1,4 @@
-#include "inspection/inspect/candidate_cascade_zoom.h"
+#include "inspection/inspect/cascade/zoom.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "imaging/crops.h"
 #include "imaging/resample.h"
 #include "imaging/template_match.h"
-#include "inspection/inspect/candidate_cascade_cuts.h"
+#include "inspection/inspect/cascade/cuts.h"
 #include "inspection/inspect/checks/region_comparison.h"
 #include "inspection/inspect/windows/window_edits.h"
 #include "inspection/inspect/windows/window_tests.h"

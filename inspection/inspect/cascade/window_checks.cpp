@@ -1,11 +1,11 @@
-#include "inspection/inspect/candidate_cascade_window_checks.h"
+#include "inspection/inspect/cascade/window_checks.h"
 
 #include <cfloat>
 #include <cmath>
 
 #include "imaging/thinning.h"
-#include "inspection/inspect/candidate_cascade_cuts.h"
-#include "inspection/inspect/candidate_cascade_windows.h"
+#include "inspection/inspect/cascade/cuts.h"
+#include "inspection/inspect/cascade/windows.h"
 #include "inspection/inspect/checks/centre_regions.h"
 #include "inspection/inspect/checks/nearest_piece.h"
 #include "inspection/inspect/checks/ring_hole_check.h"

@@ -1,9 +1,9 @@
-#include "inspection/inspect/candidate_cascade_clearance.h"
+#include "inspection/inspect/cascade/clearance.h"
 
 #include "imaging/resample.h"
 #include "imaging/seed_fill.h"
-#include "inspection/inspect/candidate_cascade_cuts.h"
-#include "inspection/inspect/candidate_cascade_windows.h"
+#include "inspection/inspect/cascade/cuts.h"
+#include "inspection/inspect/cascade/windows.h"
 #include "inspection/inspect/checks/clearance_check.h"
 #include "inspection/inspect/checks/difference_regions.h"
 #include "inspection/inspect/windows/window_tests.h"

@@ -2,8 +2,9 @@
 // candidate and its nearest CAD neighbour.
 #pragma once
 
-#include "inspection/inspect/candidate_cascade_state.h"
 #include "inspection/inspect/candidate_state.h"
+#include "inspection/inspect/cascade/outcome.h"
+#include "inspection/inspect/cascade/state.h"
 #include "inspection/inspect/inspect_context.h"
 
 namespace tarvik {

@@ -2,17 +2,17 @@
 // from cheap tests on the 120x120 windows to the classifiers on the
 // twice-scale planes, and the first that reaches a verdict ends the
 // candidate.
-#include "inspection/inspect/candidate_cascade.h"
+#include "inspection/inspect/cascade/cascade.h"
 
-#include "inspection/inspect/candidate_cascade_arc.h"
-#include "inspection/inspect/candidate_cascade_clearance.h"
-#include "inspection/inspect/candidate_cascade_first_classifier.h"
-#include "inspection/inspect/candidate_cascade_regions.h"
-#include "inspection/inspect/candidate_cascade_second_classifier.h"
-#include "inspection/inspect/candidate_cascade_state.h"
-#include "inspection/inspect/candidate_cascade_window_checks.h"
-#include "inspection/inspect/candidate_cascade_windows.h"
-#include "inspection/inspect/candidate_cascade_zoom.h"
+#include "inspection/inspect/cascade/arc.h"
+#include "inspection/inspect/cascade/clearance.h"
+#include "inspection/inspect/cascade/first_classifier.h"
+#include "inspection/inspect/cascade/regions.h"
+#include "inspection/inspect/cascade/second_classifier.h"
+#include "inspection/inspect/cascade/state.h"
+#include "inspection/inspect/cascade/window_checks.h"
+#include "inspection/inspect/cascade/windows.h"
+#include "inspection/inspect/cascade/zoom.h"
 #include "inspection/inspect/line_width/stage.h"
 #include "inspection/records.h"
 

@@ -3,8 +3,8 @@
 // CAD window cleaned, and the class of a compact other feature.
 #pragma once
 
-#include "inspection/inspect/candidate_cascade_state.h"
 #include "inspection/inspect/candidate_state.h"
+#include "inspection/inspect/cascade/state.h"
 #include "inspection/inspect/inspect_context.h"
 
 namespace tarvik {

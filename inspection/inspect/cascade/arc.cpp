@@ -1,4 +1,4 @@
-#include "inspection/inspect/candidate_cascade_arc.h"
+#include "inspection/inspect/cascade/arc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "imaging/edge_point.h"
 #include "imaging/finders.h"
 #include "imaging/numeric.h"
-#include "inspection/inspect/candidate_cascade_cuts.h"
+#include "inspection/inspect/cascade/cuts.h"
 #include "inspection/inspect/checks/arc_windows.h"
 #include "inspection/inspect/windows/point_lists.h"
 #include "inspection/inspect/work_memory.h"

@@ -1,11 +1,8 @@
 // What the candidate check cascade keeps for the candidate in hand beside
-// the driver's state, and the verdict of one of its steps.
+// the driver's state.
 #pragma once
 
 #include <cstdint>
-#include <optional>
-
-#include "inspection/inspect/candidate_cascade.h"
 
 namespace tarvik {
 
@@ -22,8 +19,5 @@ struct CascadeState {
     // Flaw offset from the window centre, from the two classifiers.
     int32_t classifierDx = 0, classifierDy = 0;
 };
-
-// The verdict of one step: an outcome ends the candidate, none goes on.
-using StepVerdict = std::optional<CascadeOutcome>;
 
 }  // namespace tarvik

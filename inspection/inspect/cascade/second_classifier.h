@@ -1,8 +1,9 @@
 // The cascade's second classifier step, on the twice-scale planes.
 #pragma once
 
-#include "inspection/inspect/candidate_cascade_state.h"
 #include "inspection/inspect/candidate_state.h"
+#include "inspection/inspect/cascade/outcome.h"
+#include "inspection/inspect/cascade/state.h"
 #include "inspection/inspect/inspect_context.h"
 
 namespace tarvik {
