@@ -19,14 +19,14 @@ namespace {
 
 constexpr float kArcTolerance = 0.5f;
 constexpr float kCloseEnough = 1.5f;  // first look's deviation that earns the wider looks
-constexpr int kWideSide = 228;
-constexpr int kWideHalf = kWideSide / 2;
+constexpr int kWideSide = kWideWindowSide;
+constexpr int kWideHalf = kWideWindowCentre;
 // Where the 120 window's origin lies in the 228 window: both are centred on
 // the candidate.
 constexpr float kWindowInWide = float(kWideHalf - kWindowCentre);  // 54
 constexpr int kWindowSpan = 90;
 constexpr int kWideSpan = 120;
-constexpr int kArcHalf = kArcPlaneSide / 2;  // 200
+constexpr int kArcHalf = kArcPlaneCentre;
 constexpr int kArcRays = 50;
 constexpr float kSettled = 2.0f;  // a pass moving centre and radius less than this is final
 constexpr int kLongRun = 25;

@@ -6,7 +6,7 @@
 #include "inspection/inspect/cascade/windows.h"
 #include "inspection/inspect/checks/clearance_check.h"
 #include "inspection/inspect/checks/difference_regions.h"
-#include "inspection/inspect/windows/window_tests.h"
+#include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "imaging/crops.h"
-#include "inspection/inspect/windows/window_tests.h"
+#include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {
 

@@ -7,7 +7,7 @@
 #include "inspection/inspect/checks/difference_regions.h"
 #include "inspection/inspect/second_classifier/classifier.h"
 #include "inspection/inspect/windows/cad_lookups.h"
-#include "inspection/inspect/windows/window_tests.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/work_memory.h"
 #include "inspection/records.h"
 

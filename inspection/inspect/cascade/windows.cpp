@@ -4,8 +4,8 @@
 
 #include "imaging/resample.h"
 #include "inspection/inspect/checks/region_comparison.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/window_edits.h"
-#include "inspection/inspect/windows/window_tests.h"
 #include "inspection/records.h"
 
 namespace tarvik {

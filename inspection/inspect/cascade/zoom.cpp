@@ -9,8 +9,8 @@
 #include "imaging/template_match.h"
 #include "inspection/inspect/cascade/cuts.h"
 #include "inspection/inspect/checks/region_comparison.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/window_edits.h"
-#include "inspection/inspect/windows/window_tests.h"
 #include "inspection/inspect/work_memory.h"
 
 namespace tarvik {
@@ -18,7 +18,6 @@ namespace tarvik {
 namespace {
 
 constexpr int kN = kPlaneSide;
-constexpr int kCentre = kPlaneSide / 2;
 constexpr int kBlurRadius = 10;
 constexpr int kFineStep = 5;
 
@@ -75,15 +74,15 @@ void alignFinely(const InspectContext& context, const CandidateState& candidate,
 
     float best = 0.0f;
     int fx = 0, fy = 0;
-    for (int centreX = kCentre + 1; centreX >= kCentre - 1; --centreX)
-        for (int centreY = kCentre + 1; centreY >= kCentre - 1; --centreY) {
+    for (int centreX = kPlaneCentre + 1; centreX >= kPlaneCentre - 1; --centreX)
+        for (int centreY = kPlaneCentre + 1; centreY >= kPlaneCentre - 1; --centreY) {
             const float s = imaging::matchTemplateScore(image, kN, kN, kN, cad, kN, kN, kN,
                                                         centreX, centreY, kFineStep, cad, true,
                                                         true);
             if (s > best) {
                 best = s;
-                fx = kCentre - centreX;
-                fy = kCentre - centreY;
+                fx = kPlaneCentre - centreX;
+                fy = kPlaneCentre - centreY;
             }
         }
     if (fx == 0 && fy == 0) return;

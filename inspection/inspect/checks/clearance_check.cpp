@@ -8,8 +8,8 @@
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "imaging/thinning.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/skeleton_tools.h"
-#include "inspection/inspect/windows/window_tests.h"
 
 namespace tarvik {
 

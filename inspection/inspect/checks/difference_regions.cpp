@@ -5,6 +5,7 @@
 
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/window_edits.h"
 
 namespace tarvik {
@@ -13,7 +14,7 @@ namespace {
 
 using imaging::RegionBounds;
 
-constexpr int kSide = 120;
+constexpr int kSide = kWindowSide;
 
 constexpr uint8_t kExtra = 255;
 constexpr uint8_t kMissing = 128;

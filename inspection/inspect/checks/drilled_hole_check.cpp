@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "imaging/crops.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/records.h"
 
 namespace tarvik {
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int kHoleKindRing = 12;  // looked for by the ring-hole check instead
 constexpr int kHoleKindSkipped = 11;
-constexpr int64_t kLargestSide = 120;
+constexpr int64_t kLargestSide = kWindowSide;
 
 int64_t clampTile(int64_t k) { return k < 0 ? 0 : k > 4 ? 4 : k; }
 

@@ -4,14 +4,15 @@
 
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/records.h"
 
 namespace tarvik {
 
 namespace {
 
-constexpr int kSide = 120;
-constexpr int kCentre = 60;
+constexpr int kSide = kWindowSide;
+constexpr int kCentre = kWindowCentre;
 constexpr int kRings = 30;
 constexpr uint8_t kExamined = 128;
 constexpr float kMissingScore = 999.0f;

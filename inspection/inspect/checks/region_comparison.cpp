@@ -7,6 +7,7 @@
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/inspect/windows/cad_direction_extent.h"
+#include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {
 
@@ -15,9 +16,9 @@ namespace {
 using imaging::pixelOffset;
 using imaging::RegionBounds;
 
-constexpr int kSide = 120;
-constexpr int kCentre = 60;
-constexpr size_t kWindowPixels = static_cast<size_t>(kSide) * kSide;
+constexpr int kSide = kWindowSide;
+constexpr int kCentre = kWindowCentre;
+constexpr size_t kWindowPixels = kWindowBytes;
 
 // scanWindowRuns
 constexpr int kMaxStepRun = 3;

@@ -8,6 +8,7 @@
 #include "imaging/finders.h"
 #include "imaging/fit_residuals.h"
 #include "imaging/numeric.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/point_lists.h"
 #include "inspection/records.h"
 
@@ -15,8 +16,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kWindow = 120;
-constexpr int kWindowCentre = 60;
+constexpr int kWindow = kWindowSide;
 constexpr int kReach = 80;  // a hole this far away or farther is not the candidate's
 constexpr int kRays = 50;
 constexpr int kOuterRadius = 84;

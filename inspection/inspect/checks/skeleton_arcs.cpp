@@ -8,13 +8,14 @@
 #include "imaging/fit_residuals.h"
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/point_lists.h"
 
 namespace tarvik {
 
 namespace {
 
-constexpr int kWindow = 120;
+constexpr int kWindow = kWindowSide;
 constexpr int kRays = 20;
 constexpr int kMinValidPoints = 16;
 constexpr float kMaxResidual = 1.0f;

@@ -9,6 +9,7 @@
 
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/records.h"
 
 namespace tarvik {
@@ -17,8 +18,8 @@ namespace {
 
 using imaging::RegionBounds;
 
-constexpr int kSide = 240;
-constexpr size_t kPixels = size_t(kSide) * kSide;
+constexpr int kSide = kPlaneSide;
+constexpr size_t kPixels = kPlaneBytes;
 
 // The central square whose regions and CAD edges are examined.
 constexpr int kCentralFirst = 60;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "inspection/inspect/windows/window_tests.h"
+#include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {
 

@@ -7,9 +7,9 @@
 #include "inspection/inspect/checks/difference_regions.h"
 #include "inspection/inspect/first_classifier/decisions.h"
 #include "inspection/inspect/first_classifier/edge_maps.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/window_edits.h"
 #include "inspection/inspect/windows/window_tests.h"
-#include "inspection/inspect/work_memory.h"
 #include "inspection/records.h"
 
 namespace tarvik {

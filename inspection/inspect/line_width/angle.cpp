@@ -6,7 +6,7 @@
 #include "imaging/fit_residuals.h"
 #include "imaging/fitting.h"
 #include "imaging/numeric.h"
-#include "inspection/inspect/windows/window_tests.h"
+#include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {
 

@@ -7,7 +7,7 @@
 #include "imaging/fitting.h"
 #include "imaging/numeric.h"
 #include "inspection/inspect/windows/cad_lookups.h"
-#include "inspection/inspect/windows/window_tests.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/records.h"
 
 namespace tarvik {

@@ -5,8 +5,8 @@
 #include "imaging/numeric.h"
 #include "imaging/thinning.h"
 #include "inspection/inspect/line_width/angle.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/skeleton_tools.h"
-#include "inspection/inspect/windows/window_tests.h"
 
 namespace tarvik {
 

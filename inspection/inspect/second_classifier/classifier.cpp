@@ -14,6 +14,7 @@
 #include "imaging/thinning.h"
 #include "inspection/inspect/second_classifier/pad_fill.h"
 #include "inspection/inspect/second_classifier/width_decisions.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/skeleton_tools.h"
 #include "inspection/inspect/windows/window_edits.h"
 #include "inspection/records.h"
@@ -24,10 +25,9 @@ namespace {
 
 using imaging::pixelOffset;
 
-constexpr int kSide = 240;
+constexpr int kSide = kPlaneSide;
 constexpr int kLast = kSide - 1;
-constexpr int kCentre = 120;
-constexpr size_t kPlaneBytes = size_t(kSide) * kSide;
+constexpr int kCentre = kPlaneCentre;
 // growRegionGray8 on a whole plane needs three int16 per pixel.
 constexpr size_t kFillStackEntries = 3 * kPlaneBytes;
 
@@ -130,9 +130,9 @@ void buildMatchMask(uint8_t* mask, const uint8_t* cadCodes, int bandX, int bandY
     for (int y = kMaskCentreLow; y <= kMaskCentreHigh; ++y)
         std::memset(mask + pixelOffset(kMaskCentreLow, y, kSide), 0,
                     size_t(kMaskCentreHigh - kMaskCentreLow + 1));
-    for (int cy = 0; cy < kSide / 2; ++cy) {
-        for (int cx = 0; cx < kSide / 2; ++cx) {
-            if (!isPadCode(cadCodes[pixelOffset(cx, cy, kSide / 2)])) continue;
+    for (int cy = 0; cy < kWindowSide; ++cy) {
+        for (int cx = 0; cx < kWindowSide; ++cx) {
+            if (!isPadCode(cadCodes[pixelOffset(cx, cy, kWindowSide)])) continue;
             const int x0 = std::max(2 * cx - kMaskPadReach, 0);
             const int x1 = std::min(2 * cx + kMaskPadReach, kLast);
             for (int y = std::max(2 * cy - kMaskPadReach, 0);

@@ -4,13 +4,14 @@
 
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/records.h"
 
 namespace tarvik {
 
 namespace {
 
-constexpr int kSide = 240;
+constexpr int kSide = kPlaneSide;
 constexpr uint8_t kCornerBackground = 1;
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "inspection/inspect/windows/geometry.h"
+
 namespace tarvik {
 
 // Any non-zero CAD code other than the line code.
@@ -13,7 +15,7 @@ bool isPadCode(uint8_t code);
 // The CAD code under plane pixel (x, y): the code at (x / 2, y / 2) of the
 // 120x120 code window.
 inline uint8_t cadCodeUnderPlanePixel(const uint8_t* cadCodes, int x, int y) {
-    return cadCodes[(y / 2) * 120 + x / 2];
+    return cadCodes[(y / 2) * kWindowSide + x / 2];
 }
 
 // The background reached from the four corners (each corner that is 0, in

@@ -11,6 +11,7 @@
 #include "imaging/thinning.h"
 #include "inspection/inspect/second_classifier/pad_fill.h"
 #include "inspection/inspect/windows/edge_widths.h"
+#include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/skeleton_tools.h"
 #include "inspection/inspect/windows/window_edits.h"
 
@@ -20,10 +21,9 @@ namespace {
 
 using imaging::pixelOffset;
 
-constexpr int kSide = 240;
+constexpr int kSide = kPlaneSide;
 constexpr int kLast = kSide - 1;
-constexpr int kCentre = 120;
-constexpr size_t kPlaneBytes = size_t(kSide) * kSide;
+constexpr int kCentre = kPlaneCentre;
 
 constexpr int kMaxWalkReach = 20;
 constexpr int kDifferenceLevel = 85;  // two-level planes differ by 255

@@ -6,6 +6,7 @@
 
 #include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
+#include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {
 
@@ -145,7 +146,7 @@ void measureEdgeWidths(int16_t* stack, int32_t* edgePoints, uint8_t* diff, uint8
         if (diff[i] != kExtra && diff[i] != kMissing) diff[i] = 0;
     }
 
-    const int margin = n > 120 ? 20 : 10;
+    const int margin = n > kWindowSide ? 20 : 10;
     if (hasExtra)
         *widthExtra = farthestOutlinePixel(diff, n, boxExtra, margin, bandX, bandY, kExtra,
                                            edgePoints, k, posExtra);

@@ -7,15 +7,13 @@
 
 #include "imaging/fitting.h"
 #include "imaging/numeric.h"
+#include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {
 
 namespace {
 
 using imaging::pixelOffset;
-
-constexpr int kPlaneSide = 240;
-constexpr int kPlaneCentre = 120;
 
 // weightObliqueEdges: outline of the 11x11 square, and the mark of a
 // weighted pixel.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "imaging/seed_fill.h"
+#include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {
 

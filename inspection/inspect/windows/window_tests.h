@@ -7,10 +7,6 @@
 
 namespace tarvik {
 
-inline constexpr int kWindowSide = 120;
-inline constexpr int kWindowBytes = kWindowSide * kWindowSide;
-inline constexpr int kWindowCentre = 60;
-
 // Whether a stroke ends near (x, y): set pixels lie on at most one side of
 // the outline of the 21x21 square around it. The outline's four sides of 20
 // pixels each own one corner apiece. False when the square leaves the window.
