@@ -7,6 +7,7 @@
 #include "inspection/inspect/checks/clearance_check.h"
 #include "inspection/inspect/checks/difference_regions.h"
 #include "inspection/inspect/windows/geometry.h"
+#include "inspection/inspect/windows/window_edits.h"
 
 namespace tarvik {
 

@@ -1,4 +1,4 @@
-// Window copies and cuts of the candidate check cascade.
+// Window cuts of the candidate check cascade.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,6 @@
 #include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {
-
-inline void copyWindow(uint8_t* dst, const uint8_t* src) { std::memcpy(dst, src, kWindowBytes); }
 
 // Cuts the side x side window (stride side) of src whose top-left corner is
 // (x, y), with the source's own values. The window is cleared first, so the

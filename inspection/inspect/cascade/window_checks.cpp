@@ -9,6 +9,7 @@
 #include "inspection/inspect/checks/centre_regions.h"
 #include "inspection/inspect/checks/nearest_piece.h"
 #include "inspection/inspect/checks/ring_hole_check.h"
+#include "inspection/inspect/windows/window_edits.h"
 #include "inspection/inspect/windows/window_tests.h"
 #include "inspection/records.h"
 

@@ -12,6 +12,7 @@
 #include "inspection/inspect/checks/difference_regions.h"
 #include "inspection/inspect/first_classifier/decisions.h"
 #include "inspection/inspect/first_classifier/edge_maps.h"
+#include "inspection/inspect/windows/window_edits.h"
 
 namespace tarvik {
 

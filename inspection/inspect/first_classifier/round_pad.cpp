@@ -9,6 +9,7 @@
 #include "inspection/inspect/checks/round_pad_check.h"
 #include "inspection/inspect/first_classifier/scans.h"
 #include "inspection/inspect/windows/point_lists.h"
+#include "inspection/inspect/windows/window_edits.h"
 #include "inspection/records.h"
 
 namespace tarvik {

@@ -77,9 +77,6 @@ struct FirstClassifierRun {
     }
 };
 
-// Copies a 120x120 window.
-void copyWindow(uint8_t* dst, const uint8_t* src);
-
 // Turns a two-level 120x120 plane into its half-width skeleton: thinned, then
 // oblique strokes given their perpendicular half-widths.
 void makeHalfWidthSkeleton(uint8_t* plane);

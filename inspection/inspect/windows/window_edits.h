@@ -1,10 +1,16 @@
-// Edits of the square windows of the inspection: clearing the border bands
-// that carry no information, and one layer of erosion.
+// Edits of the square windows of the inspection: copying a window, clearing
+// the border bands that carry no information, and one layer of erosion.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {
+
+// Copies a 120x120 window.
+inline void copyWindow(uint8_t* dst, const uint8_t* src) { std::memcpy(dst, src, kWindowBytes); }
 
 // On an n x n window (stride n): clears the top and bottom bandY rows, then
 // the left and right bandX columns. A band of 0 or less clears nothing on its
