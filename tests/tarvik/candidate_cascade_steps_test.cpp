@@ -109,7 +109,7 @@ struct ArcBench {
             memory.cadWindow()[i] = v == 0 || v == 150 || v == 151 ? 0 : 255;
         }
         candidate.cadX = candidate.cadY = candidate.imgX = candidate.imgY = kAt;
-        candidate.has255 = true;
+        candidate.hasBranchedLine = true;
         candidate.featureClass = tarvik::kClassLine;
     }
 

@@ -417,7 +417,7 @@ TEST(CandidateCascade, ALineOnAnArcBesideARecodedNetworkBecomesClassZero) {
         const std::vector<Visit> visits = visitsOf(run);
         ASSERT_EQ(visits.size(), 1u);
         EXPECT_EQ(visits[0].state.featureClass, tarvik::kClassLine);
-        EXPECT_EQ(visits[0].state.has255, c.network);
+        EXPECT_EQ(visits[0].state.hasBranchedLine, c.network);
         EXPECT_EQ(visits[0].featureClass, c.featureClass);
     }
 }

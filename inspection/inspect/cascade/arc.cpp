@@ -78,7 +78,7 @@ bool longRunOnCircle(const float circle[3], imaging::EdgePoint* points) {
 }  // namespace
 
 void runArcCheck(const InspectContext& context, CandidateState& candidate) {
-    if (candidate.featureClass != kClassLine || !candidate.has255) return;
+    if (candidate.featureClass != kClassLine || !candidate.hasBranchedLine) return;
     const InspectCall& call = context.call;
     const InspectWorkMemory& memory = context.memory;
 

@@ -21,15 +21,15 @@ StepVerdict runFirstClassifier(const InspectContext& context, CandidateState& ca
     const int32_t code = classifyCandidate(
         memory.workArea(), memory.edgePoints(), memory.cadWindow(), memory.imageWindow(),
         memory.zoomedCadPlane(), memory.zoomedImagePlane(), candidate.featureClass,
-        settings.params.p, state.bandX, state.bandY, &candidate.score, candidate.near151,
+        settings.params.p, state.bandX, state.bandY, &candidate.score, candidate.nearPadBackground,
         &state.classifierDx, &state.classifierDy);
     candidate.reportDx = state.classifierDx;
     candidate.reportDy = state.classifierDy;
 
     if (code == kFlawRegionDifference) {
-        if (nearestIsCode151(call.cad, call.cadWidth, call.cadStride, call.cadHeight,
-                             candidate.cadX + candidate.ox(), candidate.cadY + candidate.oy(),
-                             kRingsAfterClassifier))
+        if (nearestCodeIsPadBackground(call.cad, call.cadWidth, call.cadStride, call.cadHeight,
+                                       candidate.cadX + candidate.ox(),
+                                       candidate.cadY + candidate.oy(), kRingsAfterClassifier))
             return CascadeOutcome::noReport();
         return CascadeOutcome::report(code);
     }

@@ -57,12 +57,14 @@ Comparison compareOnce(const InspectContext& context, CascadeState& state) {
     return c;
 }
 
-// Whether the first CAD code met around the aligned CAD point is 151.
-bool first151Around(const InspectContext& context, const CandidateState& candidate, int rings) {
+// Whether the first CAD code met around the aligned CAD point is pad
+// background (151).
+bool firstCodeAroundIsPadBackground(const InspectContext& context, const CandidateState& candidate,
+                                    int rings) {
     const InspectCall& call = context.call;
-    return nearestIsCode151(call.cad, call.cadWidth, call.cadStride, call.cadHeight,
-                            candidate.cadX + candidate.ox(), candidate.cadY + candidate.oy(),
-                            rings);
+    return nearestCodeIsPadBackground(call.cad, call.cadWidth, call.cadStride, call.cadHeight,
+                                      candidate.cadX + candidate.ox(),
+                                      candidate.cadY + candidate.oy(), rings);
 }
 
 // The missing code of the full class when nothing in the image matches the
@@ -141,7 +143,7 @@ StepVerdict compareCandidateRegions(const InspectContext& context, CandidateStat
                 state.low = true;
             }
         } else if (m > p[23]) {
-            if (first151Around(context, candidate, kRingsAfterComparison))
+            if (firstCodeAroundIsPadBackground(context, candidate, kRingsAfterComparison))
                 return CascadeOutcome::noReport();
             held = kFlawRegionDifference;
             heldScore = m;
@@ -154,7 +156,7 @@ StepVerdict compareCandidateRegions(const InspectContext& context, CandidateStat
             candidate.score = atLeastFloor(p[8]);
             return CascadeOutcome::report(kFlawLineRegionDifference);
         }
-        if (first151Around(context, candidate, kRingsAfterComparison))
+        if (firstCodeAroundIsPadBackground(context, candidate, kRingsAfterComparison))
             return CascadeOutcome::noReport();
         candidate.score = atLeastFloor(p[23]);
         return CascadeOutcome::report(kFlawRegionDifference);

@@ -26,8 +26,8 @@ bool ringHoleCheckWanted(const InspectParams& p) {
 }
 
 // Codes 1 and 2 are not reported next to a CAD 151.
-StepVerdict reportUnlessNear151(CandidateState& candidate, int32_t code) {
-    if (candidate.near151) return CascadeOutcome::noReport();
+StepVerdict reportUnlessNearPadBackground(CandidateState& candidate, int32_t code) {
+    if (candidate.nearPadBackground) return CascadeOutcome::noReport();
     candidate.score = 0.0f;
     return CascadeOutcome::report(code);
 }
@@ -56,13 +56,13 @@ StepVerdict checkSplit(const InspectContext& context, CandidateState& candidate,
     clearBands(context, state);
     c = countCentreRegions(memory.fillScratch(), memory.scratchWindow(0), memory.cadWindow(),
                            memory.imageWindow());
-    if (c == 2) return reportUnlessNear151(candidate, kFlawSplit);
+    if (c == 2) return reportUnlessNearPadBackground(candidate, kFlawSplit);
     return std::nullopt;
 }
 
 StepVerdict checkEmpty(const InspectContext& context, CandidateState& candidate) {
     if (isWindowEmpty(context.memory.imageWindow()))
-        return reportUnlessNear151(candidate, kFlawEmpty);
+        return reportUnlessNearPadBackground(candidate, kFlawEmpty);
     return std::nullopt;
 }
 

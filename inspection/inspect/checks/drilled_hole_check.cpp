@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "imaging/crops.h"
+#include "inspection/inspect/checks/ring_hole_check.h"
 #include "inspection/inspect/windows/geometry.h"
 #include "inspection/records.h"
 
@@ -12,7 +13,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kHoleKindRing = 12;  // looked for by the ring-hole check instead
 constexpr int kHoleKindSkipped = 11;
 constexpr int64_t kLargestSide = kWindowSide;
 
@@ -32,7 +32,8 @@ void checkDrilledHoles(const InspectContext& context, ReportList& reports) {
 
     for (int k = 0; k < call.holeCount; ++k) {
         const HoleRecord& hole = call.holes[k];
-        if (hole.kind == kHoleKindSkipped || hole.kind == kHoleKindRing) continue;
+        // Ring holes are left to the ring-hole check.
+        if (hole.kind == kHoleKindSkipped || hole.kind == kRingHoleKind) continue;
         // All in 64 bits: the list's positions and radii come from the host.
         const int64_t hx = int64_t(hole.x) - settings.holeOriginX;
         const int64_t hy = int64_t(hole.y) - settings.holeOriginY;
@@ -62,13 +63,13 @@ void checkDrilledHoles(const InspectContext& context, ReportList& reports) {
         imaging::cropGray(call.img, call.imgWidth, call.imgStride, call.imgHeight, imageWindow, n,
                           n, n, static_cast<int>(ix), static_cast<int>(iy));
 
-        int count154 = 0, zeroCount = 0;
+        int drilledHolePixels = 0, zeroCount = 0;
         for (int i = 0; i < n * n; ++i) {
             if (cadWindow[i] != kCadDrilledHole) continue;
-            ++count154;
+            ++drilledHolePixels;
             zeroCount += imageWindow[i] == 0;
         }
-        if (!(zeroCount < count154 / 4)) continue;
+        if (!(zeroCount < drilledHolePixels / 4)) continue;
         if (!reports.hasRoom()) return;
         reports.append(FlawReport{kFlawDrilledHoleMissing, 0, int32_t(hx), int32_t(hy),
                                   int32_t(ix + r), int32_t(iy + r), 0});

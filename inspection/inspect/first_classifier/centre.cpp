@@ -51,7 +51,7 @@ StageOutcome runCentreStage(FirstClassifierRun& run) {
         clearWindowBorder(run.cadWindow, kWindowSide, run.bandX, run.bandY);
         const CentreMeasure second = measure(run);
         if (second.lineBroken) {
-            if (run.near151) return kFlawNone;
+            if (run.nearPadBackground) return kFlawNone;
             run.setOffset(second.pos[0], second.pos[1]);
             return kLineBrokenAtCentre;
         }

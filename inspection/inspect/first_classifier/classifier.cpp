@@ -15,8 +15,8 @@ namespace tarvik {
 
 int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow,
                           uint8_t* imageWindow, const uint8_t* cadZoom, const uint8_t* imageZoom,
-                          int featureClass, const float* params, int bandX, int bandY,
-                          float* score, bool near151, int* offsetX, int* offsetY) {
+                          int featureClass, const float* params, int bandX, int bandY, float* score,
+                          bool nearPadBackground, int* offsetX, int* offsetY) {
     if (score != nullptr) *score = 0.0f;
     if (work == nullptr || edgePoints == nullptr || cadWindow == nullptr ||
         imageWindow == nullptr || cadZoom == nullptr || imageZoom == nullptr || params == nullptr ||
@@ -35,7 +35,7 @@ int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow
     run.bandX = bandX;
     run.bandY = bandY;
     run.score = score;
-    run.near151 = near151;
+    run.nearPadBackground = nearPadBackground;
     run.offsetX = offsetX;
     run.offsetY = offsetY;
     run.stack = stack.get();

@@ -28,7 +28,7 @@ namespace tarvik {
 //   with the codes that carry one.
 int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow,
                           uint8_t* imageWindow, const uint8_t* cadZoom, const uint8_t* imageZoom,
-                          int featureClass, const float* params, int bandX, int bandY,
-                          float* score, bool near151, int* offsetX, int* offsetY);
+                          int featureClass, const float* params, int bandX, int bandY, float* score,
+                          bool nearPadBackground, int* offsetX, int* offsetY);
 
 }  // namespace tarvik

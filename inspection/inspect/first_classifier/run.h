@@ -39,7 +39,7 @@ struct FirstClassifierRun {
     const float* params = nullptr;  // 35 entries
     int bandX = 0, bandY = 0;       // widened by 10 each when the centre stage finds a break
     float* score = nullptr;
-    bool near151 = false;
+    bool nearPadBackground = false;
     int* offsetX = nullptr;
     int* offsetY = nullptr;
     int16_t* stack = nullptr;       // kClassifierStackInt16 entries

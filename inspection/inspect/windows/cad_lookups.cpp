@@ -26,11 +26,11 @@ struct ClippedSquare {
 
 constexpr int kNoClass = -2;  // nothing classified yet in the current square
 
-bool holds151Near(const uint8_t* cad, int width, int stride, int height, int x, int y) {
+bool holdsPadBackgroundNear(const uint8_t* cad, int width, int stride, int height, int x, int y) {
     const ClippedSquare s(x, y, 10, width, height);
     for (int64_t row = s.y0; row <= s.y1; ++row)
         for (int64_t col = s.x0; col <= s.x1; ++col)
-            if (at(cad, stride, col, row) == kCadBackgroundNearPads) return true;
+            if (at(cad, stride, col, row) == kCadPadBackground) return true;
     return false;
 }
 
@@ -48,7 +48,7 @@ int cadClassAt(const uint8_t* cad, int width, int stride, int height, int x, int
                         return kClassSpecialZone;
                     case kCadEmpty:
                     case kCadBackground:
-                    case kCadBackgroundNearPads:
+                    case kCadPadBackground:
                         break;
                     case kCadRectangularPad:
                         cls = kClassRectangularPad;
@@ -68,7 +68,7 @@ int cadClassAt(const uint8_t* cad, int width, int stride, int height, int x, int
         if (cls == kNoClass && firstSquareOnly) return kClassUnknown;
     }
     if (cls == kNoClass) cls = kClassOther;
-    return holds151Near(cad, width, stride, height, x, y) ? int(kClassCircularPad) : cls;
+    return holdsPadBackgroundNear(cad, width, stride, height, x, y) ? int(kClassCircularPad) : cls;
 }
 
 bool findPixelNear(const uint8_t* cad, int stride, int x, int y) {
@@ -88,15 +88,16 @@ bool findPixelNear(const uint8_t* cad, int stride, int x, int y) {
         side(int64_t(x) + r, y, 0, 1);  // right column
         side(x, int64_t(y) - r, 1, 0);  // top row
         side(int64_t(x) - r, y, 0, 1);  // left column
-        if (taken != 0 && taken != kCadBackground && taken != kCadBackgroundNearPads &&
+        if (taken != 0 && taken != kCadBackground && taken != kCadPadBackground &&
             taken != kCadLine)
             return true;
     }
     return false;
 }
 
-bool nearestIsCode151(const uint8_t* cad, int width, int stride, int height, int x, int y, int n) {
-    auto is151 = [](uint8_t v) { return v == kCadBackgroundNearPads; };
+bool nearestCodeIsPadBackground(const uint8_t* cad, int width, int stride, int height, int x, int y,
+                                int n) {
+    auto isPadBackground = [](uint8_t v) { return v == kCadPadBackground; };
     for (int64_t r = 1; r <= int64_t(n) - 1; ++r) {
         const int64_t left = x - r, right = x + r, top = y - r, bottom = y + r;
         const bool columnsInside = left >= 0 && right <= width - 1;
@@ -106,14 +107,14 @@ bool nearestIsCode151(const uint8_t* cad, int width, int stride, int height, int
             for (int64_t row = top; row <= bottom && row < height; ++row) {
                 if (row < 0) continue;
                 const uint8_t a = at(cad, stride, right, row), b = at(cad, stride, left, row);
-                if (a != 0 || b != 0) return is151(a) || is151(b);
+                if (a != 0 || b != 0) return isPadBackground(a) || isPadBackground(b);
             }
         }
         if (rowsInside) {
             for (int64_t col = left; col <= right && col < width; ++col) {
                 if (col < 0) continue;
                 const uint8_t a = at(cad, stride, col, bottom), b = at(cad, stride, col, top);
-                if (a != 0 || b != 0) return is151(a) || is151(b);
+                if (a != 0 || b != 0) return isPadBackground(a) || isPadBackground(b);
             }
         }
     }

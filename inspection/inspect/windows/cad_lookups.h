@@ -24,6 +24,7 @@ bool findPixelNear(const uint8_t* cad, int stride, int x, int y);
 // n - 1 around (x, y) is 151; each ring is read as pairs of pixels facing
 // each other, columns x+r and x-r first, then rows y+r and y-r. False below
 // n = 2.
-bool nearestIsCode151(const uint8_t* cad, int width, int stride, int height, int x, int y, int n);
+bool nearestCodeIsPadBackground(const uint8_t* cad, int width, int stride, int height, int x, int y,
+                                int n);
 
 }  // namespace tarvik
