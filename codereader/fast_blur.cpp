@@ -118,7 +118,6 @@ __attribute__((target_clones("avx2", "default"))) void blurRow(uint8_t* out, con
 }  // namespace
 
 void fastBlurGray8(uint8_t* image, int width, int stride, int height, int radius) {
-    if (image == nullptr || radius < 1 || width < 1 || height < 1 || stride < width) return;
     // A window reaching max(width, height) - 1 pixels each way already covers
     // the whole image; a larger radius gives the same means.
     radius = std::min(radius, std::max(std::max(width, height) - 1, 1));

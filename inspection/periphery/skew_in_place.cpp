@@ -12,9 +12,7 @@ namespace {
 
 void skewImageInPlaceOn(gpu::CudaEnv* gpuEnv, uint8_t* img, int width, int stride, int height,
                         int shift, bool useGpu) {
-    if (img == nullptr || width < 1 || height < 1 || shift == 0 ||
-        int64_t{stride} < int64_t{width} * 3)
-        return;
+    if (!isShearable(img, width, stride, height, shift)) return;
     // The shear reads img and writes a copy of it, so that the pixels it
     // does not reach keep their values.
     std::vector<uint8_t> work(img, img + imaging::imageBytes(stride, height));

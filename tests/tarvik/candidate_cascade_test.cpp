@@ -9,6 +9,7 @@
 #include "inspection/inspect/cascade/cascade.h"
 #include "inspection/inspect/driver.h"
 #include "inspection/records.h"
+#include "tarvik/fixtures/inspect_boards.h"
 #include "tarvik/fixtures/scene_builder.h"
 
 namespace {
@@ -33,17 +34,7 @@ SceneBuilder board() {
     return b;
 }
 
-// Thresholds that a drawn flaw of a few pixels exceeds and a clean board
-// stays within: ratios 0.25, widths and deviations 2.5 pixels, hole sizes 4
-// pixels, region differences 2 pixels, a ring gap of 30 degrees.
-InspectArgs sensitive() {
-    InspectArgs a;
-    for (int k : {0, 1, 5, 6, 7, 13, 28}) a.param(k, 0.25f);
-    for (int k : {2, 3, 10, 11, 12, 14, 15, 17, 19, 20, 21, 22, 24, 25, 27, 33, 34})
-        a.param(k, 2.5f);
-    a.param(4, 0.3f).param(8, 2).param(23, 2).param(16, 4).param(26, 4).param(18, 30);
-    return a;
-}
+InspectArgs sensitive() { return scene::sensitiveInspectArgs(); }
 
 TEST(CandidateCascade, ACleanBoardReportsNothing) {
     const Pt points[] = {{200, 100}, {200, 105}, {150, 100}, {230, 205}, {200, 205},
@@ -215,14 +206,9 @@ TEST(CandidateCascade, AWiderLineNextToAPadIsNoFlaw) {
 TEST(CandidateCascade, TheClearanceCheckRunsOnlyAboveP7Of001) {
     for (float p7 : {0.01f, 0.011f}) {
         SCOPED_TRACE(p7);
-        SceneBuilder b(300, 300);
-        b.line({150, 60}, {150, 150}, 8);
-        b.rectPad({130, 150, 170, 190});
-        b.rectPad({168, 85, 190, 130});
-        b.shiftRegion({158, 80, 200, 135}, -6, 0);
         InspectArgs args;
         args.param(7, p7);
-        InspectRun run(b, args);
+        InspectRun run(scene::narrowedClearanceBoard(), args);
         run.candidateAt({150, 125});
         if (p7 == 0.01f) {
             EXPECT_EQ(run.run(), 0);

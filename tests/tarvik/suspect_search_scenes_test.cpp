@@ -17,19 +17,10 @@ using scene::SceneBuilder;
 using scene::SuspectSearchParams;
 using scene::SuspectSearchRun;
 
-constexpr int kCad = 360, kImg = 240;
-
-// The sample board drawn 4 px inside an image window, so that no feature
-// crosses the image's edge and an exact crop matches the CAD everywhere.
-SceneBuilder boardWithWindow(int originX, int originY) {
-    SceneBuilder b(kCad, kCad);
-    scene::drawSampleBoard(b, {originX + 4, originY + 4, originX + kImg - 5, originY + kImg - 5});
-    b.imageWindow(originX, originY, kImg, kImg);
-    return b;
-}
+constexpr int kCad = scene::kSampleCadSide, kImg = scene::kSampleImageSide;
 
 TEST(SuspectSearchScenes, ExactCropRegistersWithoutRecords) {
-    SceneBuilder b = boardWithWindow(75, 48);
+    SceneBuilder b = scene::sampleBoardInWindow(75, 48);
     SuspectSearchRun run(b);
     const scene::Gray before = run.img;
     EXPECT_EQ(run.run(), 0);
@@ -61,15 +52,7 @@ TEST(SuspectSearchScenes, FewMaterialPixelsRegisterOnlyNearTheCentre) {
     for (int offset : {-14, -5, 0, 9, 14, 20}) {
         SCOPED_TRACE(offset);
         const int ox = centred + offset, oy = centred - offset / 2;
-        SceneBuilder b(kCad, kCad);
-        b.imageWindow(ox, oy, kImg, kImg);
-        // Four pads and a short line: about 900 material pixels.
-        b.roundPad({ox + 80.0, oy + 70.0}, 8);
-        b.rectPad({ox + 150, oy + 60, ox + 165, oy + 72});
-        b.roundPad({ox + 100.0, oy + 160.0}, 7);
-        b.rectPad({ox + 140, oy + 150, ox + 149, oy + 170});
-        b.line({ox + 60.0, oy + 120.0}, {ox + 90.0, oy + 130.0}, 4);
-        SuspectSearchRun run(b);
+        SuspectSearchRun run(scene::sparseBoardInWindow(ox, oy));
         int material = 0;
         for (uint8_t p : run.img.pixels) material += p != 0;
         ASSERT_LE(material, 1000);
@@ -254,7 +237,7 @@ TEST(SuspectSearchScenes, CapacityAndAMissingGridKeepTheRegistration) {
 
     // Without a grid the passes still use the tile corrections: a shifted
     // region gives the same records either way.
-    SceneBuilder b = boardWithWindow(60, 60);
+    SceneBuilder b = scene::sampleBoardInWindow(60, 60);
     b.shiftRegion({100, 100, 180, 180}, 2, 1);
     b.extraBlob({60 + 70, 60 + 170}, 5).extraBlob({60 + 150, 60 + 140}, 5);
     SuspectSearchRun withGrid(b);

@@ -29,7 +29,6 @@ constexpr float kMaxResidual = 1.0f;
 // that keeps the squares small and picks the same hole.
 bool nearestRingHole(const HoleRecord* holes, int holeCount, int holeOriginX, int holeOriginY,
                      int cadX, int cadY, int* dx, int* dy) {
-    if (holes == nullptr) return false;
     int64_t best = int64_t{kReach} * kReach;
     bool found = false;
     for (int i = 0; i < holeCount; ++i) {

@@ -26,6 +26,7 @@ int ringHoleRadiusCode(float rCad, float diff, const float* params, float* score
 // ringHoleRadiusCode. Returns 0 when there is no such hole, when the CAD hole
 // does not fit a circle (more than 16 of 50 edge points and a residual of at
 // most 1.0 needed) or when the image hole does not (residual at most 1.0).
+// holes holds holeCount records.
 int checkRingHole(const uint8_t* cadWin, const uint8_t* imgWin, int holeOriginX, int holeOriginY,
                   int cadX, int cadY, const HoleRecord* holes, int holeCount, const float* params,
                   float* score);

@@ -1,7 +1,8 @@
-// The extern "C" entry of the suspected-flaw search.
+// Export of the suspected-flaw search. The driver checks the call.
+#include "tarvik.h"
+
 #include "imaging/guarded_call.h"
 #include "inspection/suspect_search/driver.h"
-#include "tarvik.h"
 
 extern "C" TARVIK_API int findSuspectedFlaws(
     const uint8_t* cad, uint8_t* cadMask, int cadWidth, int cadStride, int cadHeight, uint8_t* img,

@@ -1,7 +1,8 @@
-// The extern "C" entry of the inspection.
+// Export of the inspection. The driver checks the call.
+#include "tarvik.h"
+
 #include "imaging/guarded_call.h"
 #include "inspection/inspect/driver.h"
-#include "tarvik.h"
 
 extern "C" TARVIK_API int inspect(uint8_t* cad, const void* /*reserved*/, int cadWidth,
                                   int cadStride, int cadHeight, const uint8_t* img, int imgWidth,

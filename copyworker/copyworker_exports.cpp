@@ -23,21 +23,19 @@ bool copyRangesUsable(const void* dst, const void* src, uint32_t size) {
 
 }  // namespace
 
-extern "C" {
-
-SENNAC_API bool Sennaccpy(void* dst, const void* src, uint32_t size, int attempts, int timeoutMs) {
+extern "C" SENNAC_API bool Sennaccpy(void* dst, const void* src, uint32_t size, int attempts,
+                                     int timeoutMs) {
     const int cancellation = sennac::holdCallerCancellation();
     const bool copied = imaging::guardedCall(false, [&] {
-        return copyRangesUsable(dst, src, size) && sennac::timedCopy(dst, src, size, attempts, timeoutMs);
+        if (!copyRangesUsable(dst, src, size)) return false;
+        return sennac::timedCopy(dst, src, size, attempts, timeoutMs);
     });
     sennac::releaseCallerCancellation(cancellation);
     return copied;
 }
 
-SENNAC_API void destroySennacEnv(void) {
+extern "C" SENNAC_API void destroySennacEnv(void) {
     const int cancellation = sennac::holdCallerCancellation();
     imaging::guardedCall([] { sennac::stopCopyWorkers(); });
     sennac::releaseCallerCancellation(cancellation);
 }
-
-}  // extern "C"

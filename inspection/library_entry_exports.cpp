@@ -1,5 +1,5 @@
-// Tarvik's extern "C" layer: checks the host's arguments, catches every
-// exception and calls one internal function per export.
+// Exports of the library entry: the texts, the rotated sub-images and the
+// copy.
 #include "tarvik.h"
 
 #include <cstring>
@@ -11,16 +11,14 @@
 #include "imaging/subimage.h"
 #include "library_texts.h"
 
-extern "C" {
+extern "C" TARVIK_API const char* getLastError(void) { return tarvik::lastErrorText(); }
 
-// ---- Library entry: texts, rotated sub-images, copy -------------------------
-
-const char* getLastError(void) { return tarvik::lastErrorText(); }
-
-void getSubGray(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst,
-                int dstWidth, int dstStride, int dstHeight, float centreX, float centreY,
-                float angleDeg, bool useGpu) {
+extern "C" TARVIK_API void getSubGray(const uint8_t* src, int srcWidth, int srcStride,
+                                      int srcHeight, uint8_t* dst, int dstWidth, int dstStride,
+                                      int dstHeight, float centreX, float centreY, float angleDeg,
+                                      bool useGpu) {
     imaging::guardedCall([&] {
+        // Only a call that will crop something sets the GPU up.
         if (!imaging::isUsableImage(src, srcWidth, srcStride, srcHeight) ||
             !imaging::isUsableImage(dst, dstWidth, dstStride, dstHeight))
             return;
@@ -31,10 +29,12 @@ void getSubGray(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, 
     });
 }
 
-void getSubGrayNearest(const uint8_t* src, int srcWidth, int srcStride, int srcHeight,
-                       uint8_t* dst, int dstWidth, int dstStride, int dstHeight, float centreX,
-                       float centreY, float angleDeg) {
+extern "C" TARVIK_API void getSubGrayNearest(const uint8_t* src, int srcWidth, int srcStride,
+                                             int srcHeight, uint8_t* dst, int dstWidth,
+                                             int dstStride, int dstHeight, float centreX,
+                                             float centreY, float angleDeg) {
     imaging::guardedCall([&] {
+        // Only a call that will crop something clears the destination.
         if (!imaging::isUsableImage(src, srcWidth, srcStride, srcHeight) ||
             !imaging::isUsableImage(dst, dstWidth, dstStride, dstHeight))
             return;
@@ -44,21 +44,16 @@ void getSubGrayNearest(const uint8_t* src, int srcWidth, int srcStride, int srcH
     });
 }
 
-void copyGray(uint8_t* dst, int dstWidth, int dstStride, int dstHeight, const uint8_t* src,
-              int srcWidth, int srcStride, int srcHeight) {
+// pasteGray checks both images itself.
+extern "C" TARVIK_API void copyGray(uint8_t* dst, int dstWidth, int dstStride, int dstHeight,
+                                    const uint8_t* src, int srcWidth, int srcStride,
+                                    int srcHeight) {
     imaging::guardedCall([&] {
-        if (!imaging::isUsableImage(src, srcWidth, srcStride, srcHeight) ||
-            !imaging::isUsableImage(dst, dstWidth, dstStride, dstHeight))
-            return;
         imaging::pasteGray(dst, dstWidth, dstStride, dstHeight, src, srcWidth, srcStride,
                            srcHeight, 0, 0);
     });
 }
 
-const char* getBuildTime(void) {
+extern "C" TARVIK_API const char* getBuildTime(void) {
     return imaging::guardedCall<const char*>("", [] { return tarvik::buildTimeText(); });
 }
-
-// ---- end of library entry ---------------------------------------------------
-
-}  // extern "C"
