@@ -6,7 +6,7 @@
 #include "inspection/cad_correction/line_correction.h"
 #include "inspection/cad_correction/pad_correction.h"
 #include "inspection/inspect/candidate_windows.h"
-#include "inspection/inspect/drilled_hole_check.h"
+#include "inspection/inspect/checks/drilled_hole_check.h"
 #include "inspection/inspect/report_list.h"
 #include "inspection/inspect/suppression.h"
 #include "inspection/records.h"

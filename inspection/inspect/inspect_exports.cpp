@@ -34,7 +34,7 @@ extern "C" TARVIK_API int inspect(uint8_t* cad, const void* /*reserved*/, int ca
         call.reports = reports;
         call.reportCapacity = reportCapacity;
         call.tileOffsets = tileOffsets;
-        call.near151Checks = near151Checks;
+        call.padBackgroundChecks = near151Checks;
         call.widthTable = widthTable;
         call.widthTableCount = widthTableCount;
         call.holeOrigin = holeOrigin;

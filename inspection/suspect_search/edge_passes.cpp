@@ -146,7 +146,7 @@ private:
         const SuspectSearchSettings& st = s_.settings;
         const SuspectSearchCall& c = s_.call;
         if (isVetoedByBackground(c.cad, c.cadWidth, c.cadStride, c.cadHeight, sus.cadX, sus.cadY,
-                                 st.vetoHalfSize, st.vetoOn151))
+                                 st.vetoHalfSize, st.vetoOnPadBackground))
             return;
         bookSuspect(sus, st, images_, s_.records);
     }

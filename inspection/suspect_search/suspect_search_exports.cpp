@@ -30,7 +30,7 @@ extern "C" TARVIK_API int findSuspectedFlaws(
         call.mergeDistance = mergeDistance;
         call.nearDistance = nearDistance;
         call.vetoHalfSize = vetoHalfSize;
-        call.vetoOn151 = vetoOn151;
+        call.vetoOnPadBackground = vetoOn151;
         call.records = records;
         call.capacity = capacity;
         call.tileOffsets = tileOffsets;
