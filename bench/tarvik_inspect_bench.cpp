@@ -95,7 +95,7 @@ tarvik::InspectCall callOn(const Board& b, scene::Gray& cad, std::vector<Candida
     c.candidateCount = int(candidates.size());
     c.reports = reports.data();
     c.reportCapacity = int(reports.size()) * 7;
-    c.near151Checks = true;
+    c.padBackgroundChecks = true;
     return c;
 }
 

@@ -8,8 +8,9 @@ namespace wenlo {
 
 // Each pixel becomes the mean, rounded down, of the pixels of the
 // (2*radius + 1) square centred on it that lie inside the image. Only the
-// first width bytes of each row are read and written. A radius below 1, an
-// empty image, or scratch memory that cannot be had leave the image as it is.
+// first width bytes of each row are read and written. Expects a usable image
+// and a radius of at least 1; scratch memory that cannot be had leaves the
+// image as it is.
 void fastBlurGray8(uint8_t* image, int width, int stride, int height, int radius);
 
 // One row of the integral image: out[x] = above[x] (0 when above is null)

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <memory>
 
+#include "base/guarded_call.h"
+#include "base/numeric.h"
 #include "codereader/binarize_range.h"
 #include "codereader/comma_ints.h"
 #include "codereader/format_names.h"
 #include "imaging/crops.h"
 #include "imaging/fitting.h"
-#include "imaging/guarded_call.h"
-#include "imaging/numeric.h"
 
 namespace wenlo {
 
@@ -134,9 +134,6 @@ bool scanRegionWithRetries(const uint8_t* image, int width, int stride, int heig
 
 int scanRegions(const uint8_t* image, int width, int stride, int height, const RoiRect* rois,
                 CodeHit* hits, int roiCount, const CodeDecoder& decode) {
-    if (roiCount < 1 || image == nullptr || rois == nullptr || hits == nullptr) return 0;
-    if (width < 1 || height < 1 || stride < width) return 0;
-
     int n = 0;
     for (int i = 0; i < roiCount; ++i) {
         const RoiRect asGiven = rois[i];

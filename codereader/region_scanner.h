@@ -56,7 +56,8 @@ RoiRect clipRegionToImage(const RoiRect& roi, int width, int height);
 // Scans each region of the gray image in order and writes one hit per region
 // in which a code was read, packed; returns the number of hits. Regions with
 // a size below 1 or wholly outside the image are skipped; the others are
-// read as clipped by clipRegionToImage, with hits in image pixels.
+// read as clipped by clipRegionToImage, with hits in image pixels. Expects a
+// usable image, at least one region and room for a hit per region.
 int scanRegions(const uint8_t* image, int width, int stride, int height, const RoiRect* rois,
                 CodeHit* hits, int roiCount, const CodeDecoder& decode = decodeGrayCodes);
 

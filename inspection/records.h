@@ -15,9 +15,9 @@ namespace tarvik {
 // material of class 0.
 enum CadGrayCode : uint8_t {
     kCadEmpty = 0,
-    kCadBackground = 150,          // counts as background in two-level windows
-    kCadBackgroundNearPads = 151,  // background that turns nearby features into class 3
-    kCadSpecialZone = 152,         // never inspected
+    kCadBackground = 150,     // counts as background in two-level windows
+    kCadPadBackground = 151,  // background beside pads: turns nearby features into class 3
+    kCadSpecialZone = 152,    // never inspected
     kCadDrilledHole = 154,
     kCadRectangularPad = 160,
     kCadLine = 170,

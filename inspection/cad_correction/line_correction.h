@@ -18,8 +18,8 @@ struct LineEnds {
 // Looks at the line areas at half resolution, thins them to skeletons and
 // recodes, in place, every 4-connected region of line pixels whose skeleton
 // component has four or more ends at least 50 half-resolution pixels apart.
-// Does nothing when width or height is below 4. cad holds stride x height
-// bytes; width and height are at most 32,767 (the range of the fills).
+// Does nothing when width or height is below 4. Expects a CAD that
+// isCorrectableCad accepts.
 void correctInvalidLines(uint8_t* cad, int width, int stride, int height);
 
 }  // namespace tarvik

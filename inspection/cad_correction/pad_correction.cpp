@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/numeric.h"
 #include "imaging/edge_point.h"
 #include "imaging/finders.h"
 #include "imaging/fit_residuals.h"
-#include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/records.h"
 
@@ -105,10 +105,6 @@ bool fillRoundPad(CadImage& cad, const imaging::RegionBounds& box) {
 }  // namespace
 
 void correctPadAreas(uint8_t* cad, int width, int stride, int height) {
-    if (cad == nullptr || width < 1 || height < 1 || stride < width ||
-        width > kMaxPadCorrectionSide || height > kMaxPadCorrectionSide)
-        return;
-
     // Pads are found in a copy, marked there as visited, so that later pads
     // keep the shapes they had on entry while the CAD itself changes.
     std::vector<uint8_t> blobs(cad, cad + imaging::imageBytes(stride, height));

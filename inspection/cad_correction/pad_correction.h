@@ -6,17 +6,12 @@
 
 namespace tarvik {
 
-// Largest image side the pad search handles (its fill keeps int16
-// coordinates).
-inline constexpr int kMaxPadCorrectionSide = 32767;
-
 // Pads are the 4-connected regions of 160 or 180 in the CAD as it is on
 // entry, taken in row-major order of their first pixel. A round pad (180)
 // whose outline the caliper confirms as a clean circle takes the 170 pixels
 // strictly inside the fitted circle; every other pad takes the 170 pixels
-// of its bounding box, with its own code. No other pixel changes. The image
-// must hold stride x height bytes with 1 <= width <= stride and both sides at
-// most kMaxPadCorrectionSide; other geometry leaves it unchanged.
+// of its bounding box, with its own code. No other pixel changes. Expects a
+// CAD that isCorrectableCad accepts.
 void correctPadAreas(uint8_t* cad, int width, int stride, int height);
 
 }  // namespace tarvik

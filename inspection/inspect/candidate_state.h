@@ -9,12 +9,15 @@ namespace tarvik {
 struct CandidateState {
     // The candidate's points as whole pixels; a re-centring moves them.
     int32_t cadX = 0, cadY = 0, imgX = 0, imgY = 0;
-    bool has255 = false;          // the cut CAD window held 255 before it was made two-level
+    // The cut CAD window held a branched line network (255) before it was
+    // made two-level.
+    bool hasBranchedLine = false;
     bool centreMaterial = false;  // material in the central 3x3 of the image window
     int32_t dx = 0, dy = 0;       // coarse alignment offset, each in -12..12
     int32_t featureClass = 0;     // FeatureClass
-    bool near151 = false;         // a CAD 151 within the 21x21 square at the aligned CAD point
-    float score = 0.0f;           // score of the code to report
+    // Pad background (151) within the 21x21 square at the aligned CAD point.
+    bool nearPadBackground = false;
+    float score = 0.0f;                  // score of the code to report
     int32_t reportDx = 0, reportDy = 0;  // added to the points in the report
     bool recentred = false;              // re-centred once already
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/numeric.h"
 #include "imaging/crops.h"
-#include "imaging/numeric.h"
-#include "inspection/inspect/cad_lookups.h"
 #include "inspection/inspect/coarse_alignment.h"
+#include "inspection/inspect/windows/cad_lookups.h"
 #include "inspection/records.h"
 
 namespace tarvik {
@@ -15,20 +15,20 @@ namespace {
 constexpr int kN = kWindowSide;
 
 // Cuts the CAD window and makes it two-level: background (0, 150, 151)
-// becomes 0, every other code 255. Returns whether it held 255 before.
+// becomes 0, every other code 255. Returns whether it held a branched line
+// network (255) before.
 bool cutCadWindow(const InspectCall& call, uint8_t* window, int cadX, int cadY) {
     std::memset(window, 0, kWindowBytes);
     imaging::cropGray(call.cad, call.cadWidth, call.cadStride, call.cadHeight, window, kN, kN, kN,
                       cadX - kWindowCentre, cadY - kWindowCentre);
-    bool has255 = false;
+    bool hasBranchedLine = false;
     for (int i = 0; i < kWindowBytes; ++i) {
         const uint8_t v = window[i];
-        has255 |= v == kCadBranchedLine;
-        const bool background =
-            v == kCadEmpty || v == kCadBackground || v == kCadBackgroundNearPads;
+        hasBranchedLine |= v == kCadBranchedLine;
+        const bool background = v == kCadEmpty || v == kCadBackground || v == kCadPadBackground;
         window[i] = background ? 0 : 255;
     }
-    return has255;
+    return hasBranchedLine;
 }
 
 // Cuts the raw image window, two-level, and copies it into the image window.
@@ -47,8 +47,9 @@ bool centreHoldsMaterial(const uint8_t* window) {
     return false;
 }
 
-// Whether a CAD pixel of the 21x21 square around (x, y), clipped, holds 151.
-bool cad151Near(const InspectCall& call, int x, int y) {
+// Whether a CAD pixel of the 21x21 square around (x, y), clipped, is pad
+// background (151).
+bool padBackgroundNear(const InspectCall& call, int x, int y) {
     const int x0 = x - 10 < 0 ? 0 : x - 10;
     const int x1 = x + 10 > call.cadWidth - 1 ? call.cadWidth - 1 : x + 10;
     const int y0 = y - 10 < 0 ? 0 : y - 10;
@@ -56,7 +57,7 @@ bool cad151Near(const InspectCall& call, int x, int y) {
     for (int row = y0; row <= y1; ++row) {
         const uint8_t* line = call.cad + imaging::pixelOffset(0, row, call.cadStride);
         for (int col = x0; col <= x1; ++col)
-            if (line[col] == kCadBackgroundNearPads) return true;
+            if (line[col] == kCadPadBackground) return true;
     }
     return false;
 }
@@ -67,7 +68,8 @@ void prepareCandidateWindows(const InspectContext& context, CandidateState& cand
     const InspectCall& call = context.call;
     const InspectWorkMemory& memory = context.memory;
 
-    candidate.has255 = cutCadWindow(call, memory.cadWindow(), candidate.cadX, candidate.cadY);
+    candidate.hasBranchedLine =
+        cutCadWindow(call, memory.cadWindow(), candidate.cadX, candidate.cadY);
     cutImageWindows(call, memory.rawImageWindow(), memory.imageWindow(), candidate.imgX,
                     candidate.imgY);
     candidate.centreMaterial = centreHoldsMaterial(memory.imageWindow());
@@ -79,8 +81,9 @@ void prepareCandidateWindows(const InspectContext& context, CandidateState& cand
 
     candidate.featureClass = cadClassAt(call.cad, call.cadWidth, call.cadStride, call.cadHeight,
                                         candidate.cadX, candidate.cadY, true);
-    candidate.near151 = call.near151Checks && cad151Near(call, candidate.cadX + candidate.ox(),
-                                                         candidate.cadY + candidate.oy());
+    candidate.nearPadBackground =
+        call.padBackgroundChecks &&
+        padBackgroundNear(call, candidate.cadX + candidate.ox(), candidate.cadY + candidate.oy());
 }
 
 }  // namespace tarvik

@@ -4,8 +4,9 @@
 
 #include "imaging/box_blur.h"
 #include "imaging/template_match.h"
-#include "inspection/inspect/window_edits.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/geometry.h"
+#include "inspection/inspect/windows/window_edits.h"
+#include "inspection/inspect/windows/window_tests.h"
 
 namespace tarvik {
 
@@ -17,8 +18,8 @@ constexpr int kN = kWindowSide;
 // past either edge of a test-image side of the given length; the far edge
 // wins when both hold.
 int overhang(int p, int length) {
-    if (p > length - 61) return p - length + 61;
-    if (p < 60) return 60 - p;
+    if (p > length - (kWindowCentre + 1)) return p - length + kWindowCentre + 1;
+    if (p < kWindowCentre) return kWindowCentre - p;
     return 0;
 }
 
@@ -37,7 +38,8 @@ void alignCoarsely(const InspectWorkMemory& memory, int imgWidth, int imgHeight,
     imaging::boxBlurGray(mask, kN, kN, kN, 10);
 
     const int x = candidate.imgX, y = candidate.imgY;
-    if (x < 60 || y < 60 || x > imgWidth - 61 || y > imgHeight - 61)
+    if (x < kWindowCentre || y < kWindowCentre || x > imgWidth - (kWindowCentre + 1) ||
+        y > imgHeight - (kWindowCentre + 1))
         clearWindowBorder(mask, kN, overhang(x, imgWidth), overhang(y, imgHeight));
 
     candidate.dx = 0;

@@ -1,8 +1,12 @@
 #include "inspection/inspect/driver.h"
 
-#include "imaging/numeric.h"
+#include "base/guarded_call.h"
+#include "base/numeric.h"
+#include "inspection/cad_correction/correctable_cad.h"
+#include "inspection/cad_correction/line_correction.h"
+#include "inspection/cad_correction/pad_correction.h"
 #include "inspection/inspect/candidate_windows.h"
-#include "inspection/inspect/drilled_hole_check.h"
+#include "inspection/inspect/checks/drilled_hole_check.h"
 #include "inspection/inspect/report_list.h"
 #include "inspection/inspect/suppression.h"
 #include "inspection/records.h"
@@ -21,6 +25,19 @@ bool isUsableInspectCall(const InspectCall& call) {
            imaging::isUsableImage(call.img, call.imgWidth, call.imgStride, call.imgHeight) &&
            (call.candidates != nullptr || call.candidateCount <= 0) &&
            (call.reports != nullptr || call.reportCapacity < 7);
+}
+
+// Every later step, and the host, sees the corrected codes. A CAD too large
+// for the corrections' fills is inspected as it is, and a correction that
+// cannot have its scratch memory leaves the CAD as far as it got.
+void correctCadInPlace(const InspectCall& call) {
+    if (!fitsCorrectionFills(call.cadWidth, call.cadHeight)) return;
+    imaging::guardedCall([&] {
+        tarvik::correctInvalidLines(call.cad, call.cadWidth, call.cadStride, call.cadHeight);
+    });
+    imaging::guardedCall([&] {
+        tarvik::correctPadAreas(call.cad, call.cadWidth, call.cadStride, call.cadHeight);
+    });
 }
 
 // A coordinate + 0.5, truncated toward zero (exact in double).
@@ -74,9 +91,7 @@ int runInspect(const InspectCall& call, const CandidateCascade& cascade) {
     if (host.holes == nullptr) host.holeCount = 0;
     const InspectSettings settings = deriveInspectSettings(host);
 
-    // Every later step, and the host, sees the corrected codes.
-    ::correctInvalidLines(host.cad, host.cadWidth, host.cadStride, host.cadHeight);
-    ::correctCAD(host.cad, host.cadWidth, host.cadStride, host.cadHeight);
+    correctCadInPlace(host);
 
     const InspectWorkMemory memory;
     const InspectContext context{host, settings, memory};

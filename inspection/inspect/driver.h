@@ -4,7 +4,7 @@
 // the drilled holes. Returns the number of reports written.
 #pragma once
 
-#include "inspection/inspect/candidate_cascade.h"
+#include "inspection/inspect/cascade/cascade.h"
 #include "inspection/inspect/inspect_call.h"
 
 namespace tarvik {

@@ -22,7 +22,7 @@ struct InspectCall {
     FlawReport* reports = nullptr;  // out
     int reportCapacity = 0;         // room in reports, counted in int32 (7 per report)
     const TileOffsetGrid* tileOffsets = nullptr;  // optional
-    bool near151Checks = false;
+    bool padBackgroundChecks = false;
     const float* widthTable = nullptr;
     int widthTableCount = 0;
     const int32_t* holeOrigin = nullptr;  // holeOriginX, holeOriginY; null reads as (0, 0)

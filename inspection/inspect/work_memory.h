@@ -18,14 +18,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {
-
-inline constexpr int kPlaneSide = 240;
-inline constexpr int kPlaneBytes = kPlaneSide * kPlaneSide;
-inline constexpr int kArcPlaneSide = 401;
-inline constexpr int kArcPlaneBytes = kArcPlaneSide * kArcPlaneSide;
 
 class InspectWorkMemory {
 public:

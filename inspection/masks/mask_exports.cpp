@@ -1,13 +1,14 @@
 // Exports of the polygon masks and the region clearing.
+#include "tarvik.h"
+
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/guarded_call.h"
-#include "imaging/numeric.h"
+#include "base/guarded_call.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/masks/polygon_mask.h"
 #include "inspection/masks/region_clearing.h"
-#include "tarvik.h"
 
 namespace {
 
@@ -31,10 +32,11 @@ bool usablePolygonSet(const int32_t* pts, const int32_t* counts, int n) {
 
 }  // namespace
 
-void getMaskGray(const void* reserved1, const void* reserved2, const int32_t* ptsA,
-                 const int32_t* countsA, int nA, const int32_t* ptsB, const int32_t* countsB,
-                 int nB, uint8_t* img, int width, int stride, int height, float tx, float ty,
-                 float angleDeg) {
+extern "C" TARVIK_API void getMaskGray(const void* reserved1, const void* reserved2,
+                                       const int32_t* ptsA, const int32_t* countsA, int nA,
+                                       const int32_t* ptsB, const int32_t* countsB, int nB,
+                                       uint8_t* img, int width, int stride, int height, float tx,
+                                       float ty, float angleDeg) {
     (void)reserved1;
     (void)reserved2;
     imaging::guardedCall([&] {
@@ -48,8 +50,9 @@ void getMaskGray(const void* reserved1, const void* reserved2, const int32_t* pt
     });
 }
 
-void ZeroOutboundGray(uint8_t* img, int width, int stride, int height, int cx, int cy, int rectW,
-                      int rectH, float angleDeg, int roiX, int roiY, int roiW, int roiH) {
+extern "C" TARVIK_API void ZeroOutboundGray(uint8_t* img, int width, int stride, int height,
+                                            int cx, int cy, int rectW, int rectH, float angleDeg,
+                                            int roiX, int roiY, int roiW, int roiH) {
     imaging::guardedCall([&] {
         if (!imaging::isUsableImage(img, width, stride, height)) return;
         // The fill holds coordinates as int16.

@@ -3,8 +3,8 @@
 #include <climits>
 #include <vector>
 
+#include "base/numeric.h"
 #include "imaging/hough_circles.h"
-#include "imaging/numeric.h"
 
 namespace tarvik {
 
@@ -36,7 +36,6 @@ int search(std::vector<imaging::CircleVote>& found, const uint8_t* img, int widt
 
 int findCirclesInto(const uint8_t* img, int width, int stride, int height, int rMax, int rMin,
                     int minVotes, FoundCircle* out, int maxCircles) {
-    if (maxCircles < 1) return 0;
     std::vector<imaging::CircleVote> found;
     search(found, img, width, stride, height, rMax, rMin, minVotes, maxCircles);
     const size_t n = found.size() < size_t(maxCircles) ? found.size() : size_t(maxCircles);

@@ -11,8 +11,8 @@ namespace tarvik {
 
 // Circles of radii rMin..rMax with at least minVotes votes, at most
 // maxCircles of them, written to out in the search's order; returns how
-// many were written. img must be a usable gray image and out hold
-// maxCircles records. A search whose vote planes would take more than
+// many were written. img must be a usable gray image, maxCircles at least 1
+// and out hold maxCircles records. A search whose vote planes would take more than
 // TARVIK_CIRCLE_VOTE_BUDGET_BYTES bytes writes nothing and returns 0 before
 // allocating anything. An allocation failure throws std::bad_alloc before
 // out is written.

@@ -1,15 +1,15 @@
 // Exports of the GPU warm-up, the colour-image shear and the circle
 // searches.
-#include <cstddef>
-#include <cstdint>
+#include "tarvik.h"
 
-#include "imaging/guarded_call.h"
-#include "imaging/numeric.h"
+#include <cstddef>
+
+#include "base/guarded_call.h"
+#include "base/numeric.h"
 #include "inspection/gpu_gate.h"
 #include "inspection/periphery/circle_search.h"
 #include "inspection/periphery/gpu_warm_up.h"
 #include "inspection/periphery/skew_in_place.h"
-#include "tarvik.h"
 
 static_assert(sizeof(FoundCircle) == 16);
 static_assert(offsetof(FoundCircle, x) == 0);
@@ -18,25 +18,26 @@ static_assert(offsetof(FoundCircle, radius) == 8);
 static_assert(offsetof(FoundCircle, votes) == 12);
 static_assert(alignof(FoundCircle) == 4);
 
-float PrebuildCudaEnv(void) {
+extern "C" TARVIK_API float PrebuildCudaEnv(void) {
     return imaging::guardedCall(
         0.0f, [] { return tarvik::prebuildGpu(tarvik::processGpuGate(), nullptr); });
 }
 
-void skewDIB(uint8_t* img, int width, int stride, int height, int shift, bool useGpu) {
+// skewImageInPlace checks the call itself too, for its own callers.
+extern "C" TARVIK_API void skewDIB(uint8_t* img, int width, int stride, int height, int shift,
+                                   bool useGpu) {
     imaging::guardedCall([&] {
         // Only a call that will shear something sets the GPU up.
-        if (img == nullptr || width < 1 || height < 1 || shift == 0 ||
-            int64_t{stride} < int64_t{width} * 3)
-            return;
+        if (!tarvik::isShearable(img, width, stride, height, shift)) return;
         if (useGpu) tarvik::setUpGpuOnce();
         tarvik::skewImageInPlace(img, width, stride, height, shift,
                                  useGpu && tarvik::isCudaReady());
     });
 }
 
-int findCircles(const uint8_t* img, int width, int stride, int height, int rMax, int rMin,
-                int minVotes, FoundCircle* out, int maxCircles) {
+extern "C" TARVIK_API int findCircles(const uint8_t* img, int width, int stride, int height,
+                                      int rMax, int rMin, int minVotes, FoundCircle* out,
+                                      int maxCircles) {
     return imaging::guardedCall(0, [&] {
         if (!imaging::isUsableImage(img, width, stride, height) || out == nullptr ||
             maxCircles < 1)
@@ -46,7 +47,7 @@ int findCircles(const uint8_t* img, int width, int stride, int height, int rMax,
     });
 }
 
-void test(const uint8_t* img, int width, int stride, int height) {
+extern "C" TARVIK_API void test(const uint8_t* img, int width, int stride, int height) {
     imaging::guardedCall([&] {
         if (!imaging::isUsableImage(img, width, stride, height)) return;
         tarvik::searchCirclesFalling(img, width, stride, height);

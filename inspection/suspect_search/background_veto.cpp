@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "inspection/records.h"
 
 namespace tarvik {
@@ -23,7 +23,7 @@ SampleSpan sampleSpan(int c, int64_t v, int size) {
 }  // namespace
 
 bool isVetoedByBackground(const uint8_t* cad, int cadWidth, int cadStride, int cadHeight, int cadX,
-                          int cadY, int vetoHalfSize, bool vetoOn151) {
+                          int cadY, int vetoHalfSize, bool vetoOnPadBackground) {
     if (vetoHalfSize < 0) return false;
     const SampleSpan rows = sampleSpan(cadY, vetoHalfSize, cadHeight);
     const SampleSpan cols = sampleSpan(cadX, vetoHalfSize, cadWidth);
@@ -31,7 +31,7 @@ bool isVetoedByBackground(const uint8_t* cad, int cadWidth, int cadStride, int c
         const uint8_t* row = cad + imaging::pixelOffset(0, int(y), cadStride);
         for (int64_t x = cols.first; x <= cols.last; x += 2) {
             const uint8_t c = row[x];
-            if (c == kCadBackground || (vetoOn151 && c == kCadBackgroundNearPads)) return true;
+            if (c == kCadBackground || (vetoOnPadBackground && c == kCadPadBackground)) return true;
         }
     }
     return false;

@@ -10,6 +10,6 @@ namespace tarvik {
 // Samples rows cadY - V, cadY - V + 2, ... <= cadY + V and the columns
 // likewise, leaving out those outside the CAD; V < 0 samples nothing.
 bool isVetoedByBackground(const uint8_t* cad, int cadWidth, int cadStride, int cadHeight, int cadX,
-                          int cadY, int vetoHalfSize, bool vetoOn151);
+                          int cadY, int vetoHalfSize, bool vetoOnPadBackground);
 
 }  // namespace tarvik

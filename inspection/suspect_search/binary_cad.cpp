@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/records.h"
 
@@ -20,7 +20,7 @@ constexpr uint8_t kHole = 1, kOpenBackground = 128, kFeature = 255;
 int conversionOf(uint8_t p, uint8_t left) {
     switch (p) {
         case kCadBackground:
-        case kCadBackgroundNearPads:
+        case kCadPadBackground:
             return 0;
         case kCadRectangularPad:
         case kCadLine:
@@ -40,7 +40,7 @@ int conversionOf(uint8_t p, uint8_t left) {
 namespace {
 
 bool isCommonCode(uint8_t p) {
-    return p == kCadBackground || p == kCadBackgroundNearPads || p == kCadRectangularPad ||
+    return p == kCadBackground || p == kCadPadBackground || p == kCadRectangularPad ||
            p == kCadLine || p == kCadCircularPad;
 }
 
@@ -64,15 +64,18 @@ void convertByScan(uint8_t* copy, int width, int stride, int height) {
 // turned into 255 and 0, 16 at a time.
 void mapCommonCodes(uint8_t* row, int width) {
     int x = 1;
-    const __m128i c150 = _mm_set1_epi8(char(150)), c151 = _mm_set1_epi8(char(151));
-    const __m128i c160 = _mm_set1_epi8(char(160)), c170 = _mm_set1_epi8(char(170));
-    const __m128i c180 = _mm_set1_epi8(char(180));
+    const __m128i background = _mm_set1_epi8(char(kCadBackground));
+    const __m128i padBackground = _mm_set1_epi8(char(kCadPadBackground));
+    const __m128i rectangularPad = _mm_set1_epi8(char(kCadRectangularPad));
+    const __m128i line = _mm_set1_epi8(char(kCadLine));
+    const __m128i circularPad = _mm_set1_epi8(char(kCadCircularPad));
     for (; x + 16 <= width; x += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        const __m128i zero = _mm_or_si128(_mm_cmpeq_epi8(b, c150), _mm_cmpeq_epi8(b, c151));
+        const __m128i zero =
+            _mm_or_si128(_mm_cmpeq_epi8(b, background), _mm_cmpeq_epi8(b, padBackground));
         const __m128i full =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, c160), _mm_cmpeq_epi8(b, c170)),
-                         _mm_cmpeq_epi8(b, c180));
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, rectangularPad), _mm_cmpeq_epi8(b, line)),
+                         _mm_cmpeq_epi8(b, circularPad));
         const __m128i out = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(zero, full), b), full);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
     }
@@ -85,7 +88,7 @@ void mapCommonCodes(uint8_t* row, int width) {
 bool holdsOtherCode(const uint8_t* row, int width) {
     int x = 1;
     const uint8_t known[8] = {
-        kCadEmpty,          255,      kCadSpecialZone, kCadBackground, kCadBackgroundNearPads,
+        kCadEmpty,          255,      kCadSpecialZone, kCadBackground, kCadPadBackground,
         kCadRectangularPad, kCadLine, kCadCircularPad};
     for (; x + 16 <= width; x += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));

@@ -22,7 +22,7 @@ struct SuspectSearchCall {
     int mergeDistance = 0;
     int nearDistance = 0;
     int vetoHalfSize = 0;
-    bool vetoOn151 = false;
+    bool vetoOnPadBackground = false;
     SuspectRecord* records = nullptr;  // out
     int capacity = 0;                  // room in records, counted in int32
     TileOffsetGrid* tileOffsets = nullptr;  // out, optional

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "inspection/suspect_search/background_veto.h"
 #include "inspection/suspect_search/patch_agreement.h"
 #include "inspection/suspect_search/positions.h"
@@ -146,7 +146,7 @@ private:
         const SuspectSearchSettings& st = s_.settings;
         const SuspectSearchCall& c = s_.call;
         if (isVetoedByBackground(c.cad, c.cadWidth, c.cadStride, c.cadHeight, sus.cadX, sus.cadY,
-                                 st.vetoHalfSize, st.vetoOn151))
+                                 st.vetoHalfSize, st.vetoOnPadBackground))
             return;
         bookSuspect(sus, st, images_, s_.records);
     }

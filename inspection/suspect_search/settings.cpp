@@ -13,7 +13,7 @@ SuspectSearchSettings deriveSearchSettings(const SuspectSearchCall& call) {
     s.mergeDistance = std::max(call.mergeDistance, 10);
     s.nearDistance = std::max(call.nearDistance, 50);
     s.vetoHalfSize = call.vetoHalfSize;
-    s.vetoOn151 = call.vetoOn151;
+    s.vetoOnPadBackground = call.vetoOnPadBackground;
     s.exhaustive = call.exhaustive;
     s.verticalMargin = call.mode >= 2 ? 10 : 30;
     return s;

@@ -13,7 +13,7 @@ struct SuspectSearchSettings {
     int mergeDistance = 10;    // for records with a partial match, at least 10
     int nearDistance = 50;     // for records without any match, at least 50
     int vetoHalfSize = 0;
-    bool vetoOn151 = false;
+    bool vetoOnPadBackground = false;
     bool exhaustive = false;
     int verticalMargin = 30;  // of the registration: 10 in mode 2 and above, else 30
 };

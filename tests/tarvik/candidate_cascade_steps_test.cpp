@@ -8,13 +8,13 @@
 #include <limits>
 #include <vector>
 
-#include "inspection/inspect/arc_windows.h"
-#include "inspection/inspect/candidate_cascade_arc.h"
-#include "inspection/inspect/candidate_cascade_cuts.h"
-#include "inspection/inspect/candidate_cascade_regions.h"
-#include "inspection/inspect/candidate_cascade_window_checks.h"
-#include "inspection/inspect/candidate_cascade_windows.h"
-#include "inspection/inspect/candidate_cascade_zoom.h"
+#include "inspection/inspect/cascade/arc.h"
+#include "inspection/inspect/cascade/cuts.h"
+#include "inspection/inspect/cascade/regions.h"
+#include "inspection/inspect/cascade/window_checks.h"
+#include "inspection/inspect/cascade/windows.h"
+#include "inspection/inspect/cascade/zoom.h"
+#include "inspection/inspect/checks/arc_windows.h"
 #include "inspection/inspect/inspect_settings.h"
 #include "inspection/inspect/work_memory.h"
 #include "inspection/records.h"
@@ -109,7 +109,7 @@ struct ArcBench {
             memory.cadWindow()[i] = v == 0 || v == 150 || v == 151 ? 0 : 255;
         }
         candidate.cadX = candidate.cadY = candidate.imgX = candidate.imgY = kAt;
-        candidate.has255 = true;
+        candidate.hasBranchedLine = true;
         candidate.featureClass = tarvik::kClassLine;
     }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "inspection/inspect/candidate_cascade.h"
+#include "inspection/inspect/cascade/cascade.h"
 #include "inspection/inspect/driver.h"
 #include "inspection/records.h"
 #include "tarvik/fixtures/inspect_boards.h"
@@ -179,7 +179,7 @@ TEST(CandidateCascade, AnEnclosedVoidIsConfirmedOnTheZoomedPlanesBelowP4OfOne) {
 }
 
 // A line that ends in a pad below the candidate, drawn 12 pixels wide
-// instead of 8: the zoomed classifier finds it wider, which is no flaw where
+// instead of 8: the second classifier finds it wider, which is no flaw where
 // the candidate's CAD point has a pad code within 5 pixels.
 TEST(CandidateCascade, AWiderLineNextToAPadIsNoFlaw) {
     for (int y : {144, 146}) {
@@ -403,7 +403,7 @@ TEST(CandidateCascade, ALineOnAnArcBesideARecodedNetworkBecomesClassZero) {
         const std::vector<Visit> visits = visitsOf(run);
         ASSERT_EQ(visits.size(), 1u);
         EXPECT_EQ(visits[0].state.featureClass, tarvik::kClassLine);
-        EXPECT_EQ(visits[0].state.has255, c.network);
+        EXPECT_EQ(visits[0].state.hasBranchedLine, c.network);
         EXPECT_EQ(visits[0].featureClass, c.featureClass);
     }
 }

@@ -1,4 +1,4 @@
-#include "inspection/inspect/centre_regions.h"
+#include "inspection/inspect/checks/centre_regions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inspection/inspect/clearance_check.h"
+#include "inspection/inspect/checks/clearance_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inspection/inspect/difference_regions.h"
+#include "inspection/inspect/checks/difference_regions.h"
 
 #include <gtest/gtest.h>
 

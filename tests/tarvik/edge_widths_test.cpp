@@ -1,4 +1,4 @@
-#include "inspection/inspect/edge_widths.h"
+#include "inspection/inspect/windows/edge_widths.h"
 
 #include <gtest/gtest.h>
 

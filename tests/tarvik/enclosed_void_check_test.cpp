@@ -1,4 +1,4 @@
-#include "inspection/inspect/enclosed_void_check.h"
+#include "inspection/inspect/first_classifier/enclosed_void_check.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "imaging/crops.h"
-#include "inspection/inspect/first_classifier.h"
-#include "inspection/inspect/first_classifier_run.h"
+#include "inspection/inspect/first_classifier/classifier.h"
+#include "inspection/inspect/first_classifier/run.h"
 #include "region_sketch.h"
 
 namespace first_classifier_call {
@@ -24,7 +24,7 @@ struct Call {
     std::vector<float> params = std::vector<float>(35, kOutOfTheWay);
     int featureClass = 0;
     int bandX = 0, bandY = 0;
-    bool near151 = false;
+    bool nearPadBackground = false;
 
     // Out.
     int32_t code = -1;
@@ -50,7 +50,7 @@ struct Call {
         score = -1.0f;
         code = tarvik::classifyCandidate(work.data(), edgePoints.data(), cad.data(), image.data(),
                                          cz.data(), iz.data(), featureClass, params.data(), bandX,
-                                         bandY, &score, near151, &offsetX, &offsetY);
+                                         bandY, &score, nearPadBackground, &offsetX, &offsetY);
         return code;
     }
 
@@ -72,7 +72,7 @@ struct Call {
         r.bandY = bandY;
         score = 0.0f;
         r.score = &score;
-        r.near151 = near151;
+        r.nearPadBackground = nearPadBackground;
         r.offsetX = &offsetX;
         r.offsetY = &offsetY;
         r.stack = stack.data();

@@ -74,7 +74,7 @@ TEST(FirstClassifierCentre, CaseTable) {
         {"near a 151 zone the broken line gives no report",
          [](Call& c) {
              brokenLine(c);
-             c.near151 = true;
+             c.nearPadBackground = true;
          },
          99999, 0.0f, 7, 7},
     };

@@ -1,6 +1,6 @@
 // The difference-map stage of the first classifier: enclosed holes by class,
 // and the state it hands to the line, ring and width stages.
-#include "inspection/inspect/first_classifier_holes.h"
+#include "inspection/inspect/first_classifier/holes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "first_classifier_call.h"
-#include "inspection/inspect/first_classifier_centre.h"
-#include "inspection/inspect/first_classifier_round_pad.h"
+#include "inspection/inspect/first_classifier/centre.h"
+#include "inspection/inspect/first_classifier/round_pad.h"
 
 namespace {
 

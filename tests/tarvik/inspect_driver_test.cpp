@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "inspection/inspect/candidate_cascade.h"
+#include "inspection/inspect/cascade/cascade.h"
 #include "inspection/inspect/driver.h"
 #include "inspection/inspect/suppression.h"
 #include "tarvik/fixtures/scene_builder.h"
@@ -44,7 +44,7 @@ tarvik::InspectCall callOf(InspectRun& r) {
     c.reports = r.reports.data();
     c.reportCapacity = r.args.reportCapacity;
     c.tileOffsets = r.args.useTileOffsets ? &r.args.tileOffsets : nullptr;
-    c.near151Checks = r.args.near151Checks;
+    c.padBackgroundChecks = r.args.near151Checks;
     c.holeOrigin = r.holeOrigin;
     c.holes = r.holes.data();
     c.holeCount = int(r.holes.size());
@@ -131,7 +131,7 @@ TEST(InspectDriver, CoarseAlignmentFindsTheImageShiftAndLooksFor151AtTheAlignedP
         EXPECT_EQ(s.dy, c.dy);
         EXPECT_EQ(s.ox(), c.dx);
         EXPECT_EQ(s.featureClass, tarvik::kClassLine);
-        EXPECT_EQ(s.near151, c.near151);
+        EXPECT_EQ(s.nearPadBackground, c.near151);
     }
 }
 
@@ -153,7 +153,7 @@ TEST(InspectDriver, WithoutCentreMaterialThe151IsLookedForAtTheCandidatesOwnPoin
     EXPECT_EQ(s.dx, -4);
     EXPECT_EQ(s.dy, -2);
     EXPECT_EQ(s.ox(), 0);
-    EXPECT_TRUE(s.near151);
+    EXPECT_TRUE(s.nearPadBackground);
 }
 
 TEST(InspectDriver, EmptyCadWindowLeavesTheOffsetAtZero) {
@@ -237,7 +237,7 @@ TEST(InspectDriver, WindowsAreTwoLevelAndClearedBeforeEachCut) {
     ASSERT_EQ(probe.visits.size(), 3u);
 
     const Visit& inside = probe.visits[0];
-    EXPECT_FALSE(inside.state.has255);
+    EXPECT_FALSE(inside.state.hasBranchedLine);
     EXPECT_EQ(inside.cadWindow[60 * 120 + 60], 0) << "150 and 151 count as background";
     EXPECT_EQ(inside.cadWindow[0], 255);
     EXPECT_EQ(inside.rawImageWindow[0], 255);
@@ -250,7 +250,7 @@ TEST(InspectDriver, WindowsAreTwoLevelAndClearedBeforeEachCut) {
         EXPECT_EQ(off.cadWindow[y * 120 + 49], 0) << "row " << y;
         EXPECT_EQ(off.cadWindow[y * 120 + 50], 255) << "row " << y;
     }
-    EXPECT_TRUE(probe.visits[2].state.has255);
+    EXPECT_TRUE(probe.visits[2].state.hasBranchedLine);
     EXPECT_EQ(probe.visits[2].cadWindow[50 * 120 + 50], 255) << "255 is material in the window";
 }
 

@@ -1,4 +1,4 @@
-#include "inspection/inspect/line_width_angle.h"
+#include "inspection/inspect/line_width/angle.h"
 
 #include <gtest/gtest.h>
 

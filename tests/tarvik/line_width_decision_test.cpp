@@ -1,4 +1,4 @@
-#include "inspection/inspect/line_width_decision.h"
+#include "inspection/inspect/line_width/decision.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inspection/inspect/line_width_measurement.h"
+#include "inspection/inspect/line_width/measurement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inspection/inspect/line_width_stage.h"
+#include "inspection/inspect/line_width/stage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inspection/inspect/nearest_piece.h"
+#include "inspection/inspect/checks/nearest_piece.h"
 
 #include <gtest/gtest.h>
 

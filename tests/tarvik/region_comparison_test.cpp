@@ -1,4 +1,4 @@
-#include "inspection/inspect/region_comparison.h"
+#include "inspection/inspect/checks/region_comparison.h"
 
 #include <gtest/gtest.h>
 

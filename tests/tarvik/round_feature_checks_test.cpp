@@ -5,10 +5,10 @@
 #include <functional>
 #include <vector>
 
-#include "inspection/inspect/arc_windows.h"
-#include "inspection/inspect/ring_hole_check.h"
-#include "inspection/inspect/round_pad_check.h"
-#include "inspection/inspect/skeleton_arcs.h"
+#include "inspection/inspect/checks/arc_windows.h"
+#include "inspection/inspect/checks/ring_hole_check.h"
+#include "inspection/inspect/checks/round_pad_check.h"
+#include "inspection/inspect/checks/skeleton_arcs.h"
 #include "region_sketch.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "inspection/inspect/skeleton_tools.h"
+#include "inspection/inspect/windows/skeleton_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -115,7 +115,7 @@ TEST_F(SuspectSearchDriver, SettingsTable) {
         call.mode = c.mode;
         call.matchThreshold = 0.8f;
         call.vetoHalfSize = -4;
-        call.vetoOn151 = true;
+        call.vetoOnPadBackground = true;
         call.exhaustive = true;
         const tarvik::SuspectSearchSettings s = tarvik::deriveSearchSettings(call);
         EXPECT_EQ(s.radius, c.r);
@@ -126,7 +126,7 @@ TEST_F(SuspectSearchDriver, SettingsTable) {
         EXPECT_EQ(s.matchThreshold, 0.8f);
         EXPECT_EQ(s.weakThreshold, float(double(0.8f) - 0.1));
         EXPECT_EQ(s.vetoHalfSize, -4);
-        EXPECT_TRUE(s.vetoOn151);
+        EXPECT_TRUE(s.vetoOnPadBackground);
         EXPECT_TRUE(s.exhaustive);
     }
 

@@ -72,7 +72,7 @@ struct Scene {
         c.mergeDistance = mergeDistance;
         c.nearDistance = nearDistance;
         c.vetoHalfSize = vetoHalfSize;
-        c.vetoOn151 = vetoOn151;
+        c.vetoOnPadBackground = vetoOn151;
         c.records = recordArray();
         c.capacity = capacity;
         c.tileOffsets = withGrid ? &grid : nullptr;
@@ -86,7 +86,7 @@ struct Scene {
         return ::findSuspectedFlaws(c.cad, c.cadMask, c.cadWidth, c.cadStride, c.cadHeight, c.img,
                                     c.imgMask, c.imgWidth, c.imgStride, c.imgHeight, c.radius,
                                     c.margin, c.matchThreshold, c.origin, c.score,
-                                    c.mergeDistance, c.nearDistance, c.vetoHalfSize, c.vetoOn151,
+                                    c.mergeDistance, c.nearDistance, c.vetoHalfSize, c.vetoOnPadBackground,
                                     c.records, c.capacity, c.tileOffsets, c.exhaustive, c.mode);
     }
 

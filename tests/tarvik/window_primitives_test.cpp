@@ -7,10 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "inspection/inspect/cad_lookups.h"
-#include "inspection/inspect/point_lists.h"
-#include "inspection/inspect/window_edits.h"
-#include "inspection/inspect/window_tests.h"
+#include "inspection/inspect/windows/cad_lookups.h"
+#include "inspection/inspect/windows/point_lists.h"
+#include "inspection/inspect/windows/window_edits.h"
+#include "inspection/inspect/windows/window_tests.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -40,7 +40,7 @@ Outputs nearest(const Gray& g, int cx, int cy, bool climb) {
 }
 
 double is151(const Gray& g, int x, int y, int n) {
-    return tarvik::nearestIsCode151(g.data(), g.width, g.stride, g.height, x, y, n);
+    return tarvik::nearestCodeIsPadBackground(g.data(), g.width, g.stride, g.height, x, y, n);
 }
 
 struct Case {
@@ -133,7 +133,7 @@ TEST(WindowPrimitives, Table) {
                             double(tarvik::findPixelNear(h.data(), h.stride, 100, 100))};
          }, {0, 1}},
 
-        // nearestIsCode151: pairs of facing pixels, columns before rows.
+        // nearestCodeIsPadBackground: pairs of facing pixels, columns before rows.
         {"151 3 away: n = 4 sees it, n = 3 and n = 1 do not", [] {
              Gray g = cad();
              g.at(103, 100) = 151;

@@ -258,7 +258,7 @@ struct Pass {
         const int V = s.settings.vetoHalfSize;
         if (V < 0) return false;
         for (int code : {150, 151}) {
-            if (code == 151 && !s.settings.vetoOn151) break;
+            if (code == 151 && !s.settings.vetoOnPadBackground) break;
             bool hit = false;
             for (int64_t dy = -V; dy <= V; dy += 2) {
                 const int64_t y = cadY + dy;

@@ -1,0 +1,23 @@
+// The line-width stage of the candidate checks: for a candidate on a line,
+// compares the line's width, and its clearances to the neighbouring lines,
+// in the CAD window and the image window.
+#pragma once
+
+#include "inspection/inspect/candidate_state.h"
+#include "inspection/inspect/inspect_context.h"
+#include "inspection/inspect/line_width/decision.h"
+
+namespace tarvik {
+
+// Reads the aligned, border-cleared CAD and image windows, the image
+// skeleton in S2 (the piece nearest the centre, thinned to half-widths) and
+// a copy of the CAD window in S3, which becomes the CAD skeleton once the
+// image skeleton has passed its uniformity test. No decision when the image
+// line's half-width varies in the central 60x60 square by more than a tenth
+// of its smallest value (at least 1), when an oblique line has no clean
+// direction, or when a width cannot be measured. A report sets the
+// candidate's score and a report offset of (0, 0); the CAD and image
+// windows are left as they are.
+LineWidthVerdict runLineWidthStage(const InspectContext& context, CandidateState& candidate);
+
+}  // namespace tarvik
