@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "support/gray_image.h"
 
 namespace {
