@@ -135,6 +135,7 @@ public:
         e[2] = state;
         count_ += 3;
     }
+    int capacity() const { return capacity_; }
     int* begin() { return data_; }
     int* end() { return data_ + count_; }
     void clear() { count_ = 0; }
@@ -150,7 +151,13 @@ private:
     int count_ = 0;
 };
 
-constexpr int kFirstListInts = 1048576;
+// The first list's room: entries for four times the image's perimeter, as
+// many as the outlines of the shapes in an inspection window come to; a list
+// that needs more grows.
+int firstListInts(int width, int height) {
+    const int64_t entries = 4 * (int64_t(width) + int64_t(height));
+    return int(std::min<int64_t>(3 * entries, INT_MAX - 2));
+}
 
 }  // namespace
 
@@ -235,7 +242,7 @@ void thinBinaryGray8(uint8_t* image, int width, int stride, int height) {
     const ptrdiff_t s = stride;
     auto at = [&](int x, int y) { return image + pixelOffset(x, y, stride); };
 
-    IntTripleList current(kFirstListInts);
+    IntTripleList current(firstListInts(width, height));
     forEachBoundaryPixel(image, width, stride, height, [&](int x, int y) { current.append(x, y, kSource); });
 
     bool changed = false;
@@ -252,7 +259,7 @@ void thinBinaryGray8(uint8_t* image, int width, int stride, int height) {
 
     if (changed) {
         // The new list starts as large as the old one; the two alternate.
-        IntTripleList next(kFirstListInts);
+        IntTripleList next(current.capacity());
         int mark = 3;
         for (;;) {
             changed = false;

@@ -317,6 +317,23 @@ TEST(ThinGray8, RefusesSizesBeyondItsInt16ListsAndBelowOne) {
     EXPECT_TRUE(std::all_of(g.pixels.begin(), g.pixels.end(), [](uint8_t v) { return v == 255; }));
 }
 
+// A noisy board, whose every layer lists more pixels than the lists first
+// hold, thins as it does placed at an even offset in a board so large that
+// its lists never grow (the order of the first list is the same there).
+TEST(ThinBinaryGray8, ListsThatGrowGiveTheSameSkeleton) {
+    std::mt19937 rng(3);
+    Gray small(64, 64, 48);
+    for (int y = 1; y < 47; ++y)
+        for (int x = 1; x < 63; ++x) small.at(x, y) = rng() % 100 < 60 ? 255 : 0;
+    Gray large(2000, 2000, 2000);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) large.at(100 + x, 200 + y) = small.at(x, y);
+    imaging::thinBinaryGray8(small.data(), small.width, small.stride, small.height);
+    imaging::thinBinaryGray8(large.data(), large.width, large.stride, large.height);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(large.at(100 + x, 200 + y), small.at(x, y)) << x << "," << y;
+}
+
 TEST(GrowIntList, GrowsByHalfAtLeastToWhatIsNeededAndKeepsTheContents) {
     struct Case {
         int capacity, needed, expected;
