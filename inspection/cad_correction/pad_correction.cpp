@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "base/numeric.h"
@@ -108,7 +109,9 @@ void correctPadAreas(uint8_t* cad, int width, int stride, int height) {
     // Pads are found in a copy, marked there as visited, so that later pads
     // keep the shapes they had on entry while the CAD itself changes.
     std::vector<uint8_t> blobs(cad, cad + imaging::imageBytes(stride, height));
-    std::vector<int16_t> stack(2 * static_cast<size_t>(width) * static_cast<size_t>(height));
+    // The fills write their stack before they read it: no need to clear it.
+    const auto stack = std::make_unique_for_overwrite<int16_t[]>(2 * static_cast<size_t>(width) *
+                                                                 static_cast<size_t>(height));
     CadImage image{cad, width, stride, height};
 
     for (int y = 0; y < height; ++y) {
@@ -116,7 +119,7 @@ void correctPadAreas(uint8_t* cad, int width, int stride, int height) {
             const uint8_t code = blobs[static_cast<size_t>(imaging::pixelOffset(x, y, stride))];
             if (code != kCadRectangularPad && code != kCadCircularPad) continue;
             imaging::RegionBounds box;
-            if (imaging::seedFillGray8(stack.data(), blobs.data(), width, stride, height, x, y,
+            if (imaging::seedFillGray8(stack.get(), blobs.data(), width, stride, height, x, y,
                                        kVisited, &box) == 0)
                 continue;
             if (code == kCadCircularPad && fillRoundPad(image, box)) continue;
