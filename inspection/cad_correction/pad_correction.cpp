@@ -21,6 +21,16 @@ constexpr int kMinValidRays = 16;
 constexpr float kMaxCircleResidual = 1.0f;
 constexpr int kResidualRemovals = 3;
 constexpr uint8_t kVisited = 1;
+// Bytes of a row looked at together for pad codes.
+constexpr int kStretch = 64;
+
+// Whether any of the n bytes is a pad code, looked at all together.
+bool holdsPadCode(const uint8_t* bytes, int n) {
+    uint8_t any = 0;
+    for (int i = 0; i < n; ++i)
+        any |= uint8_t((bytes[i] == kCadRectangularPad) | (bytes[i] == kCadCircularPad));
+    return any != 0;
+}
 
 struct CadImage {
     uint8_t* data;
@@ -115,15 +125,25 @@ void correctPadAreas(uint8_t* cad, int width, int stride, int height) {
     CadImage image{cad, width, stride, height};
 
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint8_t code = blobs[static_cast<size_t>(imaging::pixelOffset(x, y, stride))];
-            if (code != kCadRectangularPad && code != kCadCircularPad) continue;
-            imaging::RegionBounds box;
-            if (imaging::seedFillGray8(stack.get(), blobs.data(), width, stride, height, x, y,
-                                       kVisited, &box) == 0)
+        const uint8_t* row = blobs.data() + imaging::pixelOffset(0, y, stride);
+        for (int x = 0; x < width;) {
+            // Fills only ever take pad codes away, so a stretch without one
+            // when the scan reaches it holds none to start a pad.
+            const int stretchEnd = std::min(width, x + kStretch);
+            if (!holdsPadCode(row + x, stretchEnd - x)) {
+                x = stretchEnd;
                 continue;
-            if (code == kCadCircularPad && fillRoundPad(image, box)) continue;
-            boxFill(image, box, code);
+            }
+            for (; x < stretchEnd; ++x) {
+                const uint8_t code = row[x];
+                if (code != kCadRectangularPad && code != kCadCircularPad) continue;
+                imaging::RegionBounds box;
+                if (imaging::seedFillGray8(stack.get(), blobs.data(), width, stride, height, x, y,
+                                           kVisited, &box) == 0)
+                    continue;
+                if (code == kCadCircularPad && fillRoundPad(image, box)) continue;
+                boxFill(image, box, code);
+            }
         }
     }
 }
