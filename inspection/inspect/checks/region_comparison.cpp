@@ -1,7 +1,9 @@
 #include "inspection/inspect/checks/region_comparison.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <vector>
 
 #include "base/numeric.h"
 #include "imaging/morphology.h"
@@ -77,6 +79,50 @@ struct Plane {
     ptrdiff_t at(int x, int y) const { return pixelOffset(x, y, stride); }
 };
 
+// Whether any pixel of row y passes `test` (given the pixel's offset and
+// returning 0 or 1), all of them tested together.
+template <typename Test>
+bool rowHasPassing(const Plane& p, int y, Test test) {
+    const ptrdiff_t row = p.at(0, y);
+    uint8_t any = 0;
+    for (int x = 0; x < p.width; ++x) any |= test(row + x);
+    return any != 0;
+}
+
+// Calls visit(x, y) for the pixels that pass `test`, row by row from the
+// top and each row from the left, as a scan that tests each pixel when it
+// reaches it: the visits may only take pixels out of the passing set, never
+// add any, and each visit tests its pixel again.
+template <typename Test, typename Visit>
+void forEachRowMajor(const Plane& p, Test test, Visit visit) {
+    for (int y = 0; y < p.height; ++y) {
+        if (!rowHasPassing(p, y, test)) continue;
+        const ptrdiff_t row = p.at(0, y);
+        for (int x = 0; x < p.width; ++x)
+            if (test(row + x)) visit(x, y);
+    }
+}
+
+// The same column by column from the left and each column from the top.
+// The pixels are tested row by row first, which reads the planes in memory
+// order, and the passing ones visited from a bit set per column.
+template <typename Test, typename Visit>
+void forEachColumnMajor(const Plane& p, Test test, Visit visit) {
+    const size_t words = (static_cast<size_t>(p.height) + 63) / 64;
+    std::vector<uint64_t> passing(words * static_cast<size_t>(p.width), 0);
+    for (int y = 0; y < p.height; ++y) {
+        if (!rowHasPassing(p, y, test)) continue;
+        const ptrdiff_t row = p.at(0, y);
+        uint64_t* column = passing.data() + size_t(y) / 64;
+        const int shift = y % 64;
+        for (int x = 0; x < p.width; ++x) column[size_t(x) * words] |= uint64_t(test(row + x)) << shift;
+    }
+    for (int x = 0; x < p.width; ++x)
+        for (size_t w = 0; w < words; ++w)
+            for (uint64_t bits = passing[size_t(x) * words + w]; bits != 0; bits &= bits - 1)
+                visit(x, int(w * 64) + std::countr_zero(bits));
+}
+
 // Whether cadPiece holds material in row y over columns x0..x1, or in column
 // x over rows y0..y1.
 bool rowSegmentSet(const uint8_t* img, const Plane& p, int y, int x0, int x1) {
@@ -99,37 +145,42 @@ bool markImagePieces(int16_t* stack, const uint8_t* cadPiece, uint8_t* imgMask, 
     bool matched = false;
     const int64_t innerRight = int64_t{p.width} - 1 - bandX;
     const int64_t innerBottom = int64_t{p.height} - 1 - bandY;
-    for (int x = 0; x < p.width; ++x) {
-        for (int y = 0; y < p.height; ++y) {
-            if (cadPiece[p.at(x, y)] == 0) continue;
-            *cadPieceEmpty = false;
-            if (imgMask[p.at(x, y)] != kImage) continue;
-            RegionBounds b{};
-            const int count = imaging::seedFillGray8(stack, imgMask, p.width, p.stride, p.height, x,
-                                                     y, kExamined, &b);
-            int overlap = 0;
-            for (int yy = b.minY; yy <= b.maxY; ++yy)
-                for (int xx = b.minX; xx <= b.maxX; ++xx)
-                    if (imgMask[p.at(xx, yy)] == kExamined && cadPiece[p.at(xx, yy)] != 0)
-                        ++overlap;
-            uint8_t mark = kNotMatching;
-            if (overlap > count / 2) {
-                mark = (overlap >= kLargeOverlap || overlap < count - kOverlapSlack) ? kMatching
-                                                                                     : kSmallOnCad;
-            } else if (b.minY == bandY && b.maxY == innerBottom) {
-                if (rowSegmentSet(cadPiece, p, b.minY, b.minX, b.maxX) &&
-                    rowSegmentSet(cadPiece, p, b.maxY, b.minX, b.maxX))
-                    mark = kMatching;
-            } else if (b.minX == bandX && b.maxX == innerRight) {
-                if (columnSegmentSet(cadPiece, p, b.minX, b.minY, b.maxY) &&
-                    columnSegmentSet(cadPiece, p, b.maxX, b.minY, b.maxY))
-                    mark = kMatching;
-            }
-            if (mark == kMatching) matched = true;
-            imaging::seedFillGray8(stack, imgMask, p.width, p.stride, p.height, x, y, mark,
-                                   nullptr);
-        }
+    for (int y = 0; y < p.height && *cadPieceEmpty; ++y) {
+        const uint8_t* row = cadPiece + p.at(0, y);
+        uint8_t any = 0;
+        for (int x = 0; x < p.width; ++x) any |= row[x];
+        if (any != 0) *cadPieceEmpty = false;
     }
+    // The fills only turn image pixels (255) into marks. A piece's mark
+    // depends on the piece and the CAD piece alone, so the pieces may be met
+    // in any order: row by row here.
+    auto onCadPiece = [&](ptrdiff_t i) { return uint8_t((cadPiece[i] != 0) & (imgMask[i] == kImage)); };
+    forEachRowMajor(p, onCadPiece, [&](int x, int y) {
+        RegionBounds b{};
+        const int count = imaging::seedFillGray8(stack, imgMask, p.width, p.stride, p.height, x,
+                                                 y, kExamined, &b);
+        int overlap = 0;
+        for (int yy = b.minY; yy <= b.maxY; ++yy)
+            for (int xx = b.minX; xx <= b.maxX; ++xx)
+                if (imgMask[p.at(xx, yy)] == kExamined && cadPiece[p.at(xx, yy)] != 0)
+                    ++overlap;
+        uint8_t mark = kNotMatching;
+        if (overlap > count / 2) {
+            mark = (overlap >= kLargeOverlap || overlap < count - kOverlapSlack) ? kMatching
+                                                                                 : kSmallOnCad;
+        } else if (b.minY == bandY && b.maxY == innerBottom) {
+            if (rowSegmentSet(cadPiece, p, b.minY, b.minX, b.maxX) &&
+                rowSegmentSet(cadPiece, p, b.maxY, b.minX, b.maxX))
+                mark = kMatching;
+        } else if (b.minX == bandX && b.maxX == innerRight) {
+            if (columnSegmentSet(cadPiece, p, b.minX, b.minY, b.maxY) &&
+                columnSegmentSet(cadPiece, p, b.maxX, b.minY, b.maxY))
+                mark = kMatching;
+        }
+        if (mark == kMatching) matched = true;
+        imaging::seedFillGray8(stack, imgMask, p.width, p.stride, p.height, x, y, mark,
+                               nullptr);
+    });
     return matched;
 }
 
@@ -197,15 +248,17 @@ bool maskImageOut(const uint8_t* imgMask, uint8_t* imgOut, const Plane& p, bool*
     bool anyMatching = false;
     const int pixelSize = p.stride / p.width;
     if (pixelSize == 1) {
+        // Without branches, so that the loop runs in vector steps.
         const size_t bytes = imaging::imageBytes(p.stride, p.height);
+        uint8_t matching = 0, materialMatching = 0;
         for (size_t i = 0; i < bytes; ++i) {
-            if (imgMask[i] == kMatching) {
-                anyMatching = true;
-                if (imgOut[i] != 0) *noMatch = false;
-            } else {
-                imgOut[i] = 0;
-            }
+            const uint8_t keep = imgMask[i] == kMatching ? 0xff : 0;
+            matching |= keep;
+            materialMatching |= uint8_t(keep & imgOut[i]);
+            imgOut[i] &= keep;
         }
+        anyMatching = matching != 0;
+        if (materialMatching != 0) *noMatch = false;
     } else if (pixelSize == 3) {
         for (int y = 0; y < p.height; ++y) {
             for (int x = 0; x < p.width; ++x) {
@@ -379,20 +432,21 @@ int compareRegions(int16_t* stack, const uint8_t* cadAll, uint8_t* cadPiece, uin
     }
 
     int cadPixels = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t& m = imgMask[p.at(x, y)];
-            if (m == kNotMatching) m = kImage;
-            cadPixels += cadPiece[p.at(x, y)] != 0;
-        }
+    for (int y = 0; y < height; ++y) {
+        uint8_t* maskRow = imgMask + p.at(0, y);
+        for (int x = 0; x < width; ++x) maskRow[x] = maskRow[x] == kNotMatching ? kImage : maskRow[x];
+        const uint8_t* cadRow = cadPiece + p.at(0, y);
+        for (int x = 0; x < width; ++x) cadPixels += cadRow[x] != 0;
+    }
 
     if (cadPixels == 0 && crossesEmptyWindow(imgMask, p, bandX, bandY)) return kRegionsExtraMark;
 
     if (cadAll) {
-        for (int x = 0; x < width; ++x)
-            for (int y = 0; y < height; ++y)
-                if (imgMask[p.at(x, y)] == kImage && cadAll[p.at(x, y)] != 0)
-                    imaging::seedFillGray8(stack, imgMask, width, stride, height, x, y, 0, nullptr);
+        // Every image piece that touches the CAD goes, in whatever order.
+        auto onCad = [&](ptrdiff_t i) { return uint8_t((imgMask[i] == kImage) & (cadAll[i] != 0)); };
+        forEachRowMajor(p, onCad, [&](int x, int y) {
+            imaging::seedFillGray8(stack, imgMask, width, stride, height, x, y, 0, nullptr);
+        });
     }
 
     // Extra pieces off the CAD piece: measured when they lie near the centre,
@@ -402,25 +456,26 @@ int compareRegions(int16_t* stack, const uint8_t* cadAll, uint8_t* cadPiece, uin
     int m = 0;
     bool bigMark = false;
     const int cx = width / 2, cy = height / 2;
-    for (int x = 0; x < width; ++x) {
-        for (int y = 0; y < height; ++y) {
-            if (imgMask[p.at(x, y)] != kImage || cadPiece[p.at(x, y)] != 0) continue;
-            RegionBounds b{};
-            imaging::seedFillGray8(stack, imgMask, width, stride, height, x, y, 0, &b);
-            if (b.maxY >= innerBottom || b.minY <= bandY || b.minX <= bandX ||
-                b.maxX >= innerRight) {
-                if (m > 0) bigMark = true;
-            } else if (b.maxY >= cy - kCentreSquare && b.minY <= cy + kCentreSquare &&
-                       b.maxX >= cx - kCentreSquare && b.minX <= cx + kCentreSquare) {
-                m = std::max(m, extentAcrossCad(contacts, b));
-                if (seeds) {
-                    std::copy_backward(seeds, seeds + 2 * (kSeedPairs - 1), seeds + 2 * kSeedPairs);
-                    seeds[0] = x;
-                    seeds[1] = y;
-                }
+    // The fills only clear image pixels; the order of the pieces decides
+    // the result.
+    auto offCadPiece = [&](ptrdiff_t i) { return uint8_t((imgMask[i] == kImage) & (cadPiece[i] == 0)); };
+    forEachColumnMajor(p, offCadPiece, [&](int x, int y) {
+        if (imgMask[p.at(x, y)] != kImage) return;
+        RegionBounds b{};
+        imaging::seedFillGray8(stack, imgMask, width, stride, height, x, y, 0, &b);
+        if (b.maxY >= innerBottom || b.minY <= bandY || b.minX <= bandX ||
+            b.maxX >= innerRight) {
+            if (m > 0) bigMark = true;
+        } else if (b.maxY >= cy - kCentreSquare && b.minY <= cy + kCentreSquare &&
+                   b.maxX >= cx - kCentreSquare && b.minX <= cx + kCentreSquare) {
+            m = std::max(m, extentAcrossCad(contacts, b));
+            if (seeds) {
+                std::copy_backward(seeds, seeds + 2 * (kSeedPairs - 1), seeds + 2 * kSeedPairs);
+                seeds[0] = x;
+                seeds[1] = y;
             }
         }
-    }
+    });
 
     *noMatch = true;
     const bool anyMatching = maskImageOut(imgMask, imgOut, p, noMatch);
