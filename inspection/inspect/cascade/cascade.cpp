@@ -55,8 +55,10 @@ CascadeOutcome checkCandidate(const InspectContext& context, CandidateState& can
     if (StepVerdict v = recentreOnNearestDifference(candidate, state, context.memory.imageWindow()))
         return *v;
 
-    buildZoomedPlanes(context, candidate, state);
-    if (StepVerdict v = runFirstClassifier(context, candidate, state)) return *v;
+    buildZoomedCadPlane(context, state);
+    LazyZoomedPlanes zoomed(context, candidate, state);
+    if (StepVerdict v = runFirstClassifier(context, candidate, state, zoomed)) return *v;
+    zoomed.ready();
     if (StepVerdict v = runSecondClassifier(context, candidate, state)) return *v;
     return runClearanceStep(context, candidate, state);
 }

@@ -14,7 +14,7 @@ constexpr int kRingsAfterClassifier = 100;
 }  // namespace
 
 StepVerdict runFirstClassifier(const InspectContext& context, CandidateState& candidate,
-                               CascadeState& state) {
+                               CascadeState& state, LazyZoomedPlanes& zoomed) {
     const InspectCall& call = context.call;
     const InspectSettings& settings = context.settings;
     const InspectWorkMemory& memory = context.memory;
@@ -22,7 +22,7 @@ StepVerdict runFirstClassifier(const InspectContext& context, CandidateState& ca
         memory.workArea(), memory.edgePoints(), memory.cadWindow(), memory.imageWindow(),
         memory.zoomedCadPlane(), memory.zoomedImagePlane(), candidate.featureClass,
         settings.params.p, state.bandX, state.bandY, &candidate.score, candidate.nearPadBackground,
-        &state.classifierDx, &state.classifierDy);
+        &state.classifierDx, &state.classifierDy, [&zoomed] { zoomed.ready(); });
     candidate.reportDx = state.classifierDx;
     candidate.reportDy = state.classifierDy;
 
@@ -37,6 +37,7 @@ StepVerdict runFirstClassifier(const InspectContext& context, CandidateState& ca
     if (code == kFlawEnclosedVoid) {
         const float threshold = settings.params[4];
         if (!(threshold < 1.0f)) return CascadeOutcome::report(code);
+        zoomed.ready();
         if (checkEnclosedVoid(memory.workArea(), memory.zoomedCadPlane(),
                               memory.zoomedImagePlane(), threshold, &candidate.score,
                               settings.widthTable.entries, settings.widthTable.count))

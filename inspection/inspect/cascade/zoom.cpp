@@ -111,15 +111,24 @@ void closeDiagonalGaps(uint8_t* plane) {
     }
 }
 
-void buildZoomedPlanes(const InspectContext& context, const CandidateState& candidate,
-                       const CascadeState& state) {
+void buildZoomedCadPlane(const InspectContext& context, const CascadeState& state) {
     const InspectWorkMemory& memory = context.memory;
     imaging::zoomGrayPow2(memory.zoomedCadPlane(), kN, kN, kN, memory.cadWindow(), kWindowSide,
                           kWindowSide, kWindowSide, 1);
     clearWindowBorder(memory.zoomedCadPlane(), kN, 2 * state.bandX, 2 * state.bandY);
+}
+
+void finishZoomedPlanes(const InspectContext& context, const CandidateState& candidate,
+                        const CascadeState& state) {
     buildImagePlane(context, candidate, state);
     keepMatchingPieces(context, state);
     alignFinely(context, candidate, state);
+}
+
+void LazyZoomedPlanes::ready() {
+    if (ready_) return;
+    finishZoomedPlanes(context_, candidate_, state_);
+    ready_ = true;
 }
 
 }  // namespace tarvik

@@ -16,7 +16,8 @@ namespace tarvik {
 int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow,
                           uint8_t* imageWindow, const uint8_t* cadZoom, const uint8_t* imageZoom,
                           int featureClass, const float* params, int bandX, int bandY, float* score,
-                          bool nearPadBackground, int* offsetX, int* offsetY) {
+                          bool nearPadBackground, int* offsetX, int* offsetY,
+                          const std::function<void()>& readyZoom) {
     if (score != nullptr) *score = 0.0f;
     if (work == nullptr || edgePoints == nullptr || cadWindow == nullptr ||
         imageWindow == nullptr || cadZoom == nullptr || imageZoom == nullptr || params == nullptr ||
@@ -30,6 +31,7 @@ int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow
     run.imageWindow = imageWindow;
     run.cadZoom = cadZoom;
     run.imageZoom = imageZoom;
+    run.readyZoom = &readyZoom;
     run.featureClass = featureClass;
     run.params = params;
     run.bandX = bandX;

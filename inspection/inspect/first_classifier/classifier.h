@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace tarvik {
 
@@ -20,7 +21,10 @@ namespace tarvik {
 //   the edge points of the width measurement.
 // cadWindow, imageWindow: 120x120, 0/255, aligned; their bands are cleared in
 //   place when the centre stage widens them.
-// cadZoom, imageZoom: 240x240 planes at twice the scale.
+// cadZoom, imageZoom: 240x240 planes at twice the scale; readyZoom, when
+//   given, makes them and is called before they are first read (at the start
+//   of the zoomed-width stage). It may overwrite work, which that stage
+//   writes before it reads.
 // featureClass: FeatureClass of the candidate; params: the 35 InspectParams.
 // bandX, bandY: border columns and rows of the windows not to be trusted.
 // score: set to 0, then to the score of the code returned.
@@ -29,6 +33,7 @@ namespace tarvik {
 int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow,
                           uint8_t* imageWindow, const uint8_t* cadZoom, const uint8_t* imageZoom,
                           int featureClass, const float* params, int bandX, int bandY, float* score,
-                          bool nearPadBackground, int* offsetX, int* offsetY);
+                          bool nearPadBackground, int* offsetX, int* offsetY,
+                          const std::function<void()>& readyZoom = {});
 
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "inspection/inspect/windows/geometry.h"
@@ -35,6 +36,7 @@ struct FirstClassifierRun {
     uint8_t* imageWindow = nullptr;
     const uint8_t* cadZoom = nullptr;
     const uint8_t* imageZoom = nullptr;
+    const std::function<void()>* readyZoom = nullptr;  // makes the two planes; may be empty
     int featureClass = 0;
     const float* params = nullptr;  // 35 entries
     int bandX = 0, bandY = 0;       // widened by 10 each when the centre stage finds a break
@@ -63,6 +65,11 @@ struct FirstClassifierRun {
     InnerBorderFlags border;
 
     float P(int k) const { return params[k]; }
+
+    // Before the first read of cadZoom or imageZoom.
+    void readyZoomedPlanes() const {
+        if (readyZoom != nullptr && *readyZoom) (*readyZoom)();
+    }
 
     uint8_t* imagePlane() const { return work; }
     uint8_t* cadPlane() const { return work + kWindowBytes; }

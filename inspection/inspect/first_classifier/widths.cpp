@@ -33,6 +33,7 @@ void setHalvedOffset(const FirstClassifierRun& run, const int pos[2]) {
 }
 
 WindowWidths measureZoomedWidths(FirstClassifierRun& run) {
+    run.readyZoomedPlanes();
     imaging::cropGray(run.imageZoom, kPlaneSide, kPlaneSide, kPlaneSide, run.imagePlane(),
                       kWindowSide, kWindowSide, kWindowSide, kZoomCropAt, kZoomCropAt);
     imaging::cropGray(run.cadZoom, kPlaneSide, kPlaneSide, kPlaneSide, run.cadPlane(), kWindowSide,
