@@ -66,7 +66,7 @@ Outcome runCheck(const Draw& cad, const Draw& image, float threshold,
     image(imageWindow);
     std::vector<int16_t> stack(size_t(120) * 120 * 2);
     tarvik::InspectParams params;
-    params.p[7] = threshold;
+    params[tarvik::InspectParam::kClearanceNarrowing] = threshold;
     float score = kUntouched;
     const int code = tarvik::checkLineClearance(
         stack.data(), work.data(), cadWindow.data(), imageWindow.data(), params, &score,

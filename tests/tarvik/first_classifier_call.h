@@ -31,6 +31,7 @@ struct Call {
     float score = -1.0f;
     int offsetX = 0, offsetY = 0;
     std::vector<uint8_t> work = std::vector<uint8_t>(4 * 120 * 120, 0xA5);
+    tarvik::InspectParams settings;  // params as the classifier reads them
     std::vector<int32_t> edgePoints = std::vector<int32_t>(2 * 120 * 120);
 
     Call& param(int k, float v) {
@@ -48,8 +49,9 @@ struct Call {
         const Gray cz = cadZoom.width != 0 ? cadZoom : zoomed(cad);
         const Gray iz = imageZoom.width != 0 ? imageZoom : zoomed(image);
         score = -1.0f;
+        settings = tarvik::InspectParams::fromHost(params.data(), int(params.size()));
         code = tarvik::classifyCandidate(work.data(), edgePoints.data(), cad.data(), image.data(),
-                                         cz.data(), iz.data(), featureClass, params.data(), bandX,
+                                         cz.data(), iz.data(), featureClass, settings, bandX,
                                          bandY, &score, nearPadBackground, &offsetX, &offsetY);
         return code;
     }
@@ -67,7 +69,8 @@ struct Call {
         r.cadZoom = cadZoom.data();
         r.imageZoom = imageZoom.data();
         r.featureClass = featureClass;
-        r.params = params.data();
+        settings = tarvik::InspectParams::fromHost(params.data(), int(params.size()));
+        r.params = &settings;
         r.bandX = bandX;
         r.bandY = bandY;
         score = 0.0f;

@@ -303,7 +303,8 @@ TEST(RingHoleRadiusCode, CaseTable) {
         p[31] = c.p31;
         p[32] = c.p32;
         float score = -7.0f;
-        EXPECT_EQ(tarvik::ringHoleRadiusCode(c.rCad, c.diff, p, &score), c.code);
+        EXPECT_EQ(tarvik::ringHoleRadiusCode(c.rCad, c.diff,
+                                             tarvik::InspectParams::fromHost(p, 35), &score), c.code);
         EXPECT_FLOAT_EQ(score, c.score);
     }
 }
@@ -398,7 +399,8 @@ TEST(CheckRingHole, CaseTable) {
         float score = -7.0f;
         const int code =
             tarvik::checkRingHole(cad.data(), image.data(), originX, originY, cadX, cadY,
-                                  c.holes.data(), int(c.holes.size()), p, &score);
+                                  c.holes.data(), int(c.holes.size()),
+                                  tarvik::InspectParams::fromHost(p, 35), &score);
         EXPECT_EQ(code, c.code);
         if (code == 0)
             EXPECT_EQ(score, -7.0f);

@@ -103,7 +103,8 @@ Outcome classify(SecondClassifierCall call, Gray* cadAfter = nullptr) {
     call.params.resize(35);
     o.code = tarvik::secondClassifierCode(
         scratch.data(), edgePoints.data(), call.codes.data(), call.cad.data(), call.image.data(),
-        cadWork.data(), imageWork.data(), call.params.data(), call.band, call.band, &o.score,
+        cadWork.data(), imageWork.data(), tarvik::InspectParams::fromHost(call.params.data(), 35),
+        call.band, call.band, &o.score,
         nullptr, 0, call.widthTolerance, &o.offsetX, &o.offsetY, call.thinCadLimit,
         call.thinImageLimit);
     if (cadAfter != nullptr) *cadAfter = call.cad;

@@ -21,7 +21,7 @@ StepVerdict runFirstClassifier(const InspectContext& context, CandidateState& ca
     const int32_t code = classifyCandidate(
         memory.workArea(), memory.edgePoints(), memory.cadWindow(), memory.imageWindow(),
         memory.zoomedCadPlane(), memory.zoomedImagePlane(), candidate.featureClass,
-        settings.params.p, state.bandX, state.bandY, &candidate.score, candidate.nearPadBackground,
+        settings.params, state.bandX, state.bandY, &candidate.score, candidate.nearPadBackground,
         &state.classifierDx, &state.classifierDy);
     candidate.reportDx = state.classifierDx;
     candidate.reportDy = state.classifierDy;
@@ -35,7 +35,7 @@ StepVerdict runFirstClassifier(const InspectContext& context, CandidateState& ca
     }
     if (code <= 0) return CascadeOutcome::noReport();
     if (code == kFlawEnclosedVoid) {
-        const float threshold = settings.params[4];
+        const float threshold = settings.params[InspectParam::kEnclosedVoidRatio];
         if (!(threshold < 1.0f)) return CascadeOutcome::report(code);
         if (checkEnclosedVoid(memory.workArea(), memory.zoomedCadPlane(),
                               memory.zoomedImagePlane(), threshold, &candidate.score,

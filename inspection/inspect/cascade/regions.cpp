@@ -71,10 +71,16 @@ bool firstCodeAroundIsPadBackground(const InspectContext& context, const Candida
 // CAD piece, with its score; 0 for the classes without one.
 int32_t missingPieceCode(int fullClass, const InspectParams& p, float* score) {
     switch (fullClass) {
-        case kClassLine: *score = p[3]; return kFlawZoomedMissingWidth;
-        case kClassOther: *score = p[15]; return kFlawOtherMissing;
-        case kClassRectangularPad: *score = p[25]; return kFlawRectPadMissing;
-        case kClassCircularPad: *score = p[11]; return kFlawRoundPadMissing;
+        case kClassLine:
+            *score = p[InspectParam::kZoomedMissingWidth];
+            return kFlawZoomedMissingWidth;
+        case kClassOther: *score = p[InspectParam::kOtherMissing]; return kFlawOtherMissing;
+        case kClassRectangularPad:
+            *score = p[InspectParam::kRectPadMissing];
+            return kFlawRectPadMissing;
+        case kClassCircularPad:
+            *score = p[InspectParam::kRoundPadMissing];
+            return kFlawRoundPadMissing;
         default: return 0;
     }
 }
@@ -102,6 +108,8 @@ StepVerdict compareCandidateRegions(const InspectContext& context, CandidateStat
     const InspectWorkMemory& memory = context.memory;
     const InspectCall& call = context.call;
     const InspectParams& p = context.settings.params;
+    const float lineThreshold = p[InspectParam::kLineRegionDifference];
+    const float otherThreshold = p[InspectParam::kRegionDifference];
     chooseCadPiece(context, state);
 
     bool retried = false;
@@ -136,13 +144,13 @@ StepVerdict compareCandidateRegions(const InspectContext& context, CandidateStat
     float heldScore = 0.0f;
     if (m > 0.0f) {
         if (line) {
-            if (m > p[8]) {
+            if (m > lineThreshold) {
                 held = kFlawLineRegionDifference;
                 heldScore = m;
             } else {
                 state.low = true;
             }
-        } else if (m > p[23]) {
+        } else if (m > otherThreshold) {
             if (firstCodeAroundIsPadBackground(context, candidate, kRingsAfterComparison))
                 return CascadeOutcome::noReport();
             held = kFlawRegionDifference;
@@ -153,12 +161,12 @@ StepVerdict compareCandidateRegions(const InspectContext& context, CandidateStat
     }
     if (c.m >= kRegionsExtraMark) {
         if (line) {
-            candidate.score = atLeastFloor(p[8]);
+            candidate.score = atLeastFloor(lineThreshold);
             return CascadeOutcome::report(kFlawLineRegionDifference);
         }
         if (firstCodeAroundIsPadBackground(context, candidate, kRingsAfterComparison))
             return CascadeOutcome::noReport();
-        candidate.score = atLeastFloor(p[23]);
+        candidate.score = atLeastFloor(otherThreshold);
         return CascadeOutcome::report(kFlawRegionDifference);
     }
     if (c.m == kRegionsMissingMark) {

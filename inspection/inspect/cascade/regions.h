@@ -18,12 +18,12 @@ void applyWidthGuard(const InspectContext& context, CandidateState& candidate);
 // Keeps in the CAD window the CAD piece the image skeleton overlaps most and
 // compares it with the image pieces, once more with the bands widened by 10
 // when the piece is empty and nothing was measured. The measure m, judged
-// with the full class at the CAD point, reports 5 (line) or 29 (other
-// feature; not next to a 151) above P[8] or P[23], marks a difference within
-// the threshold as low, and reports the class's missing code when nothing in
-// the image matches the piece. Leaves the image window masked to the image
-// pieces that match the CAD piece and the seeds of the measured pieces in
-// the state.
+// with the full class at the CAD point, reports 5 above kLineRegionDifference
+// (line) or 29 above kRegionDifference (other feature; not next to a 151),
+// marks a difference within the threshold as low, and reports the class's
+// missing code when nothing in the image matches the piece. Leaves the image
+// window masked to the image pieces that match the CAD piece and the seeds of
+// the measured pieces in the state.
 StepVerdict compareCandidateRegions(const InspectContext& context, CandidateState& candidate,
                                     CascadeState& state);
 

@@ -20,7 +20,9 @@ namespace {
 constexpr int kSplitWidening = 10;
 
 bool ringHoleCheckWanted(const InspectParams& p) {
-    for (int k = 29; k <= 32; ++k)
+    for (InspectParam k :
+         {InspectParam::kRingHoleLargerRatio, InspectParam::kRingHoleSmallerRatio,
+          InspectParam::kRingHoleLargerPixels, InspectParam::kRingHoleSmallerPixels})
         if (std::fabs(p[k]) > FLT_EPSILON) return true;
     return false;
 }
@@ -40,7 +42,7 @@ StepVerdict checkRingHoleStep(const InspectContext& context, CandidateState& can
     const int code = checkRingHole(context.memory.cadWindow(), context.memory.imageWindow(),
                                    settings.holeOriginX, settings.holeOriginY, candidate.cadX,
                                    candidate.cadY, context.call.holes, context.call.holeCount,
-                                   settings.params.p, &candidate.score);
+                                   settings.params, &candidate.score);
     if (code > 0) return CascadeOutcome::report(code);
     return std::nullopt;
 }

@@ -9,8 +9,8 @@
 
 namespace tarvik {
 
-// When any of P[29] to P[32] is set: the ring hole nearest the candidate,
-// measured in both windows, reports 1401 to 1404 with its score.
+// When any of the four ring-hole settings is set: the ring hole nearest the
+// candidate, measured in both windows, reports 1401 to 1404 with its score.
 StepVerdict checkRingHoleStep(const InspectContext& context, CandidateState& candidate);
 
 // Whether the image piece at the centre joins two or more large CAD pieces.

@@ -49,7 +49,7 @@ void prepareCascadeWindows(const InspectContext& context, CandidateState& candid
 
     if (candidate.featureClass == kClassOther &&
         checkCadRegionAtCentre(memory.fillScratch(), memory.scratchWindow(0), memory.cadWindow(),
-                               context.settings.limits[2]))
+                               context.settings.limits[InspectLimit::kClass4Reach]))
         candidate.featureClass = kClassAcceptedOther;
 }
 

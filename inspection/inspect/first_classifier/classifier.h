@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "inspection/records.h"
+
 namespace tarvik {
 
 // Codes beside the flaw codes: 3 (an enclosed void in a line, for the
@@ -21,14 +23,15 @@ namespace tarvik {
 // cadWindow, imageWindow: 120x120, 0/255, aligned; their bands are cleared in
 //   place when the centre stage widens them.
 // cadZoom, imageZoom: 240x240 planes at twice the scale.
-// featureClass: FeatureClass of the candidate; params: the 35 InspectParams.
+// featureClass: FeatureClass of the candidate; params: the host's settings.
 // bandX, bandY: border columns and rows of the windows not to be trusted.
 // score: set to 0, then to the score of the code returned.
 // offsetX, offsetY: the flaw's offset from the window centre, written only
 //   with the codes that carry one.
 int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow,
                           uint8_t* imageWindow, const uint8_t* cadZoom, const uint8_t* imageZoom,
-                          int featureClass, const float* params, int bandX, int bandY, float* score,
+                          int featureClass, const InspectParams& params, int bandX, int bandY,
+                          float* score,
                           bool nearPadBackground, int* offsetX, int* offsetY);
 
 }  // namespace tarvik

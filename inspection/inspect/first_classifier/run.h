@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "inspection/inspect/windows/geometry.h"
+#include "inspection/records.h"
 
 namespace tarvik {
 
@@ -36,8 +37,8 @@ struct FirstClassifierRun {
     const uint8_t* cadZoom = nullptr;
     const uint8_t* imageZoom = nullptr;
     int featureClass = 0;
-    const float* params = nullptr;  // 35 entries
-    int bandX = 0, bandY = 0;       // widened by 10 each when the centre stage finds a break
+    const InspectParams* params = nullptr;
+    int bandX = 0, bandY = 0;  // widened by 10 each when the centre stage finds a break
     float* score = nullptr;
     bool nearPadBackground = false;
     int* offsetX = nullptr;
@@ -62,7 +63,7 @@ struct FirstClassifierRun {
     float angle = 0.0f;  // direction of (sx, sy) from the centre when neither flag is set
     InnerBorderFlags border;
 
-    float P(int k) const { return params[k]; }
+    float param(InspectParam k) const { return (*params)[k]; }
 
     uint8_t* imagePlane() const { return work; }
     uint8_t* cadPlane() const { return work + kWindowBytes; }
