@@ -140,7 +140,7 @@ TEST(CheckLineClearance, WidthTableSetsTheThreshold) {
     const Draw closer7 = both(bar(60, 3), bar(73, 3));  // ratio 4/14 = 0.286
     EXPECT_EQ(runCheck(kCadPair, closer6, 0.1f, table).code, 0);
     EXPECT_EQ(runCheck(kCadPair, closer7, 0.9f, table).code, 23);
-    // No entry wider than the conductor: P[7] stays.
+    // No entry wider than the conductor: kClearanceNarrowing stays.
     const std::vector<float> narrow = widthEntry(6, 0.9f);
     EXPECT_EQ(runCheck(kCadPair, closer6, 0.1f, narrow).code, 23);
 }
