@@ -99,7 +99,7 @@ StageRun runStage(const StageScene& s) {
     call.widthTable = s.args.widthTable.data();
     call.widthTableCount = int(s.args.widthTable.size() / 9);
     const tarvik::InspectSettings settings = tarvik::deriveInspectSettings(call);
-    const tarvik::InspectWorkMemory memory;
+    tarvik::InspectWorkMemory memory;
     std::copy(run.cadWindow.pixels.begin(), run.cadWindow.pixels.end(), memory.cadWindow());
     std::copy(run.imageWindow.pixels.begin(), run.imageWindow.pixels.end(), memory.imageWindow());
     std::copy(piece.pixels.begin(), piece.pixels.end(), memory.scratchWindow(2));

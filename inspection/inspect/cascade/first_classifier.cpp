@@ -17,7 +17,7 @@ StepVerdict runFirstClassifier(const InspectContext& context, CandidateState& ca
                                CascadeState& state) {
     const InspectCall& call = context.call;
     const InspectSettings& settings = context.settings;
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     const int32_t code = classifyCandidate(
         memory.workArea(), memory.edgePoints(), memory.cadWindow(), memory.imageWindow(),
         memory.zoomedCadPlane(), memory.zoomedImagePlane(), candidate.featureClass,

@@ -24,7 +24,7 @@ constexpr float kDifferenceScoreFloor = 50.0f;
 // The CAD piece chosen by the image skeleton's overlap: the CAD window keeps
 // it; S0 gets all CAD pieces, S3 the piece, S2 the image window.
 void chooseCadPiece(const InspectContext& context, const CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     uint8_t* s0 = memory.scratchWindow(0);
     uint8_t* s2 = memory.scratchWindow(2);
     uint8_t* s3 = memory.scratchWindow(3);
@@ -44,7 +44,7 @@ struct Comparison {
 // One comparison of the piece in S3 with the image in S2 (masked in place),
 // against all CAD pieces in S0; S1 is the image's mask.
 Comparison compareOnce(const InspectContext& context, CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     uint8_t* s1 = memory.scratchWindow(1);
     copyWindow(s1, memory.scratchWindow(2));
     makeTwoLevel(s1);
@@ -105,7 +105,7 @@ void applyWidthGuard(const InspectContext& context, CandidateState& candidate) {
 
 StepVerdict compareCandidateRegions(const InspectContext& context, CandidateState& candidate,
                                     CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     const InspectCall& call = context.call;
     const InspectParams& p = context.settings.params;
     const float lineThreshold = p[InspectParam::kLineRegionDifference];

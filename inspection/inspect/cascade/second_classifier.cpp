@@ -33,7 +33,7 @@ StepVerdict runSecondClassifier(const InspectContext& context, CandidateState& c
                                 CascadeState& state) {
     const InspectCall& call = context.call;
     const InspectSettings& settings = context.settings;
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
 
     uint8_t* cadCodes = memory.cadWindow();
     cutWindow(call.cad, call.cadWidth, call.cadStride, call.cadHeight, cadCodes, kWindowSide,

@@ -49,7 +49,7 @@ StepVerdict checkRingHoleStep(const InspectContext& context, CandidateState& can
 
 StepVerdict checkSplit(const InspectContext& context, CandidateState& candidate,
                        CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     int c = countCentreRegions(memory.fillScratch(), memory.scratchWindow(0), memory.cadWindow(),
                                memory.imageWindow());
     if (c == 0) return std::nullopt;
@@ -70,7 +70,7 @@ StepVerdict checkEmpty(const InspectContext& context, CandidateState& candidate)
 
 StepVerdict isolateCentrePiece(const InspectContext& context, CandidateState& candidate,
                                CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     copyWindow(memory.scratchWindow(0), memory.cadWindow());
     copyWindow(memory.scratchWindow(3), memory.cadWindow());
     uint8_t* piece = memory.scratchWindow(2);

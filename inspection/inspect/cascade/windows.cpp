@@ -35,7 +35,7 @@ void clearBands(const InspectContext& context, const CascadeState& state) {
 
 void prepareCascadeWindows(const InspectContext& context, CandidateState& candidate,
                            CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     if (candidate.centreMaterial)
         imaging::shiftGray(memory.cadWindow(), kWindowSide, kWindowSide, kWindowSide,
                            float(-candidate.dx), float(-candidate.dy), 0);

@@ -35,7 +35,7 @@ bool isUniformAtCentre(const uint8_t* skeleton) {
 }  // namespace
 
 LineWidthVerdict runLineWidthStage(const InspectContext& context, CandidateState& candidate) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     const InspectSettings& settings = context.settings;
     const uint8_t* imageSkeleton = memory.scratchWindow(2);
     uint8_t* cadSkeleton = memory.scratchWindow(3);
