@@ -71,9 +71,10 @@ struct Bench {
         const tarvik::InspectContext c = context();
         loadWindows();
         candidate.featureClass = featureClass;
-        if (StepVerdict v = tarvik::isolateCentrePiece(c, candidate, state)) return v;
-        tarvik::applyWidthGuard(c, candidate);
-        return tarvik::compareCandidateRegions(c, candidate, state);
+        const tarvik::CentrePieceStep centre = tarvik::isolateCentrePiece(c, candidate, state);
+        if (centre.verdict) return centre.verdict;
+        tarvik::applyWidthGuard(centre.piece, candidate);
+        return tarvik::compareCandidateRegions(c, centre.piece, candidate, state);
     }
 };
 
@@ -329,8 +330,10 @@ TEST(CascadeWidthGuard, ALineWhoseImageHalfWidthExceeds25BecomesClassZero) {
         const tarvik::InspectContext context = b.context();
         b.loadWindows();
         b.candidate.featureClass = c.featureClass;
-        ASSERT_FALSE(tarvik::isolateCentrePiece(context, b.candidate, b.state));
-        tarvik::applyWidthGuard(context, b.candidate);
+        const tarvik::CentrePieceStep centre =
+            tarvik::isolateCentrePiece(context, b.candidate, b.state);
+        ASSERT_FALSE(centre.verdict);
+        tarvik::applyWidthGuard(centre.piece, b.candidate);
         EXPECT_EQ(b.candidate.featureClass, c.want);
     }
 }

@@ -106,7 +106,8 @@ StageRun runStage(const StageScene& s) {
     imaging::thinBinaryGray8(memory.scratchWindow(2), 120, 120, 120);
     std::copy(run.cadWindow.pixels.begin(), run.cadWindow.pixels.end(), memory.scratchWindow(3));
 
-    run.verdict = tarvik::runLineWidthStage({call, settings, memory}, c);
+    run.verdict = tarvik::runLineWidthStage(
+        {call, settings, memory}, {memory.scratchWindow(2), memory.scratchWindow(3)}, c);
     run.windowsKept = viewOf(memory.cadWindow()).pixels == run.cadWindow.pixels &&
                       viewOf(memory.imageWindow()).pixels == run.imageWindow.pixels;
     run.s3 = viewOf(memory.scratchWindow(3));

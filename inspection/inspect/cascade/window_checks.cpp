@@ -68,19 +68,21 @@ StepVerdict checkEmpty(const InspectContext& context, CandidateState& candidate)
     return std::nullopt;
 }
 
-StepVerdict isolateCentrePiece(const InspectContext& context, CandidateState& candidate,
-                               CascadeState& state) {
+CentrePieceStep isolateCentrePiece(const InspectContext& context, CandidateState& candidate,
+                                   CascadeState& state) {
     InspectWorkMemory& memory = context.memory;
-    copyWindow(memory.scratchWindow(0), memory.cadWindow());
-    copyWindow(memory.scratchWindow(3), memory.cadWindow());
-    uint8_t* piece = memory.scratchWindow(2);
-    copyWindow(piece, memory.imageWindow());
+    const CentrePiece piece{memory.scratchWindow(2), memory.scratchWindow(3),
+                            memory.scratchWindow(0)};
+    copyWindow(piece.cadForLabels, memory.cadWindow());
+    copyWindow(piece.cadForWidths, memory.cadWindow());
+    copyWindow(piece.skeleton, memory.imageWindow());
 
-    const int code = isolateNearestPiece(memory.fillScratch(), piece, state.bandX, state.bandY,
-                                         candidate.featureClass, &candidate.score, &state.spans);
-    if (code > 0) return CascadeOutcome::report(code);
-    imaging::thinBinaryGray8(piece, kWindowSide, kWindowSide, kWindowSide);
-    return std::nullopt;
+    const int code = isolateNearestPiece(memory.fillScratch(), piece.skeleton, state.bandX,
+                                         state.bandY, candidate.featureClass, &candidate.score,
+                                         &state.spans);
+    if (code > 0) return {CascadeOutcome::report(code), {}};
+    imaging::thinBinaryGray8(piece.skeleton, kWindowSide, kWindowSide, kWindowSide);
+    return {std::nullopt, piece};
 }
 
 }  // namespace tarvik
