@@ -47,8 +47,9 @@ endfunction()
 
 find_package(Threads REQUIRED)
 
-# ---- Tarvik: GPU environment, image toolkit, inspection ----------------------
+# ---- Tarvik: shared basics, GPU environment, image toolkit, inspection ------
 file(GLOB tarvik_sources CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/base/*.cpp
      ${PROJECT_SOURCE_DIR}/gpu/*.cpp
      ${PROJECT_SOURCE_DIR}/imaging/*.cpp)
 file(GLOB_RECURSE tarvik_inspection_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/inspection/*.cpp)
@@ -65,8 +66,9 @@ else()
 endif()
 tarvik_add_library(tarvik SOURCES ${tarvik_sources} LINK ${tarvik_links})
 
-# ---- Wenlo: code reader, with its own copies of three toolkit functions ------
-file(GLOB wenlo_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/codereader/*.cpp)
+# ---- Wenlo: code reader, with its own copies of base/ and three toolkit functions
+file(GLOB wenlo_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/codereader/*.cpp
+     ${PROJECT_SOURCE_DIR}/base/*.cpp)
 foreach(shared_source imaging/crops.cpp imaging/fitting.cpp)
   if(EXISTS ${PROJECT_SOURCE_DIR}/${shared_source})
     list(APPEND wenlo_sources ${PROJECT_SOURCE_DIR}/${shared_source})

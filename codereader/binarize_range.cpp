@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace wenlo {
 

@@ -2,10 +2,10 @@
 // exception and calls one internal function per export.
 #include "wenlo.h"
 
+#include "base/guarded_call.h"
+#include "base/numeric.h"
 #include "codereader/fast_blur.h"
 #include "codereader/region_scanner.h"
-#include "imaging/guarded_call.h"
-#include "imaging/numeric.h"
 
 static_assert(sizeof(RoiRect) == 16, "RoiRect is four int32");
 static_assert(sizeof(CodeHit) == 20, "CodeHit is five floats");

@@ -7,18 +7,10 @@
 #include <memory>
 #include <new>
 
-#include "imaging/numeric.h"
+#include "base/cpu_features.h"
+#include "base/numeric.h"
 
 namespace wenlo {
-
-namespace {
-
-bool cpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-}  // namespace
 
 // The integral sums are whole numbers below 2^53, so every sum and
 // difference of them here is exact and the order of the operations does not
@@ -80,7 +72,7 @@ __attribute__((target("avx2"))) void buildIntegralRowAvx2(const uint8_t* row, co
 namespace {
 
 void buildIntegralRow(const uint8_t* row, const double* above, double* out, int width) {
-    if (cpuHasAvx2())
+    if (imaging::cpuRuns(imaging::CpuLevel::Avx2))
         buildIntegralRowAvx2(row, above, out, width);
     else
         buildIntegralRowScalar(row, above, out, width);
@@ -91,9 +83,8 @@ void buildIntegralRow(const uint8_t* row, const double* above, double* out, int 
 // at row 0); `rows` is the window's height inside the image. The window sum
 // of columns l..q is (below[q] - above[q]) - (below[l-1] - above[l-1]). A
 // mean of pixel values lies in 0..255, so the interior converts it directly.
-__attribute__((target_clones("avx2", "default"))) void blurRow(uint8_t* out, const double* below,
-                                                               const double* above, int width,
-                                                               int radius, int rows) {
+TARVIK_ALWAYS_INLINE inline void blurRow(uint8_t* out, const double* below, const double* above,
+                                         int width, int radius, int rows) {
     const int r = radius;
     const int leftEnd = std::min(r + 1, width);         // windows that start at column 0
     const int rightStart = std::max(r + 1, width - r);  // windows that end at the last column
@@ -147,9 +138,13 @@ void fastBlurGray8(uint8_t* image, int width, int stride, int height, int radius
         const int r = static_cast<int>(row);
         const int top = r - radius;
         const int bottom = std::min(r + radius, height - 1);
-        blurRow(image + imaging::pixelOffset(0, r, stride), integralRow(bottom),
-                top >= 1 ? integralRow(top - 1) : zeros.get(), width, radius,
-                bottom - std::max(top, 0) + 1);
+        uint8_t* out = image + imaging::pixelOffset(0, r, stride);
+        const double* below = integralRow(bottom);
+        const double* above = top >= 1 ? integralRow(top - 1) : zeros.get();
+        const int rows = bottom - std::max(top, 0) + 1;
+        imaging::runOnBestCpuLevel([&]() TARVIK_ALWAYS_INLINE {
+            blurRow(out, below, above, width, radius, rows);
+        });
     }
 }
 

@@ -7,8 +7,8 @@
 #include <climits>
 #include <exception>
 
+#include "base/numeric.h"
 #include "codereader/format_names.h"
-#include "imaging/numeric.h"
 
 namespace wenlo {
 

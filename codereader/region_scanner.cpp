@@ -4,13 +4,13 @@
 #include <cstring>
 #include <memory>
 
+#include "base/guarded_call.h"
+#include "base/numeric.h"
 #include "codereader/binarize_range.h"
 #include "codereader/comma_ints.h"
 #include "codereader/format_names.h"
 #include "imaging/crops.h"
 #include "imaging/fitting.h"
-#include "imaging/guarded_call.h"
-#include "imaging/numeric.h"
 
 namespace wenlo {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "base/guarded_call.h"
 #include "copyworker/thread_layer.h"
 #include "copyworker/timed_copy.h"
-#include "imaging/guarded_call.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "gpu/lock.h"
+#include "base/lock.h"
 
 namespace sennac {
 namespace {

@@ -1,12 +1,11 @@
 #include "clarity_cuda.h"
 
-#include "../imaging/numeric.h"
+#include "base/numeric.h"
 #include "device_launchers.h"
 #include "device_slots.h"
+#include "imaging/clarity_steps.h"
 #include "kernels/clarity_count.cuh"
-#include "kernels/clean_gray.cuh"
 #include "kernels/kernel_thread.h"
-#include "kernels/zoom_gray.cuh"
 #include "launch_layout.h"
 
 namespace gpu {
@@ -19,8 +18,8 @@ enum Buffer { kSource, kDownscaled, kCleaned, kSum, kBufferCount };
 
 float countClarityCuda(CudaEnv& env, const uint8_t* img, int width, int height, int shift,
                        int radius, int threshold) {
-    if (img == nullptr || width < 1 || height < 1 || !Qel::cleanRadiusFits(radius)) return 0.0f;
-    const Qel::ClarityWorkSize work = Qel::clarityWorkSize(width, height, shift);
+    if (img == nullptr || width < 1 || height < 1 || !imaging::cleanRadiusFits(radius)) return 0.0f;
+    const imaging::ClarityWorkSize work = imaging::clarityWorkSize(width, height, shift);
     const int maxThreads = env.maxThreadsPerBlock();
     if (maxThreads < 1) return 0.0f;
     const LaunchLayout layout = launchLayoutFor(maxThreads, work.width, work.height);
@@ -39,15 +38,15 @@ float countClarityCuda(CudaEnv& env, const uint8_t* img, int width, int height, 
     CudaSeam& seam = env.seam();
     seam.copyToDevice(source, img, sourceBytes);
 
-    const Qel::ZoomGrayArgs zoom{source,     width,      width,      height,
+    const imaging::ZoomGrayArgs zoom{source,     width,      width,      height,
                                  downscaled, work.width, work.height};
-    seam.launch(pixelKernelLaunch<Qel::ZoomGrayArgs, &Qel::zoomGrayPixel>(
+    seam.launch(pixelKernelLaunch<imaging::ZoomGrayArgs, &imaging::zoomGrayPixel>(
         layout, TARVIK_DEVICE_LAUNCHER(launchZoomGrayBlock), zoom));
     seam.deviceSynchronize();
 
-    const Qel::CleanGrayArgs clean{downscaled, cleaned,  work.width,
+    const imaging::CleanGrayArgs clean{downscaled, cleaned,  work.width,
                                    work.height, radius, threshold};
-    seam.launch(pixelKernelLaunch<Qel::CleanGrayArgs, &Qel::cleanGrayPixel>(
+    seam.launch(pixelKernelLaunch<imaging::CleanGrayArgs, &imaging::cleanGrayPixel>(
         layout, TARVIK_DEVICE_LAUNCHER(launchCleanGrayBlock), clean));
 
     seam.memset(sum, 0, sizeof(unsigned long long));
@@ -57,7 +56,7 @@ float countClarityCuda(CudaEnv& env, const uint8_t* img, int width, int height, 
 
     unsigned long long total = 0;
     seam.copyToHost(&total, sum, sizeof total);
-    return Qel::clarityMean(static_cast<double>(total), work.width, work.height);
+    return imaging::clarityMean(static_cast<double>(total), work.width, work.height);
 }
 
 float countClarityCuda(const uint8_t* img, int width, int height, int shift, int radius,

@@ -3,9 +3,8 @@
 #include <cuda_runtime.h>
 
 #include "device_launchers.h"
+#include "imaging/clarity_steps.h"
 #include "kernels/clarity_count.cuh"
-#include "kernels/clean_gray.cuh"
-#include "kernels/zoom_gray.cuh"
 
 namespace Qel {
 
@@ -18,14 +17,14 @@ __device__ int threadY() { return static_cast<int>(blockIdx.y * blockDim.y + thr
 
 __global__ void ZoomGrayBlock(uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst,
                               int dstWidth, int dstHeight) {
-    const ZoomGrayArgs a{src, srcWidth, srcWidth, srcHeight, dst, dstWidth, dstHeight};
-    zoomGrayPixel(a, threadX(), threadY());
+    const imaging::ZoomGrayArgs a{src, srcWidth, srcWidth, srcHeight, dst, dstWidth, dstHeight};
+    imaging::zoomGrayPixel(a, threadX(), threadY());
 }
 
 __global__ void cleanGrayBlock(const uint8_t* src, uint8_t* dst, int width, int height,
                                int radius, int threshold) {
-    const CleanGrayArgs a{src, dst, width, height, radius, threshold};
-    cleanGrayPixel(a, threadX(), threadY());
+    const imaging::CleanGrayArgs a{src, dst, width, height, radius, threshold};
+    imaging::cleanGrayPixel(a, threadX(), threadY());
 }
 
 __global__ void countClarityBlock(uint8_t* img, unsigned long long* sum, int width, int height) {
@@ -45,7 +44,7 @@ dim3 toDim3(Dim3 d) { return dim3(d.x, d.y, d.z); }
 
 CudaError launchZoomGrayBlock(Dim3 grid, Dim3 block, const void* args) {
     // The device kernel reads a packed source: its row pitch is its width.
-    const auto& a = *static_cast<const Qel::ZoomGrayArgs*>(args);
+    const auto& a = *static_cast<const imaging::ZoomGrayArgs*>(args);
     Qel::ZoomGrayBlock<<<toDim3(grid), toDim3(block)>>>(const_cast<uint8_t*>(a.src), a.srcWidth,
                                                          a.srcHeight, a.dst, a.dstWidth,
                                                          a.dstHeight);
@@ -53,7 +52,7 @@ CudaError launchZoomGrayBlock(Dim3 grid, Dim3 block, const void* args) {
 }
 
 CudaError launchCleanGrayBlock(Dim3 grid, Dim3 block, const void* args) {
-    const auto& a = *static_cast<const Qel::CleanGrayArgs*>(args);
+    const auto& a = *static_cast<const imaging::CleanGrayArgs*>(args);
     Qel::cleanGrayBlock<<<toDim3(grid), toDim3(block)>>>(a.src, a.dst, a.width, a.height,
                                                           a.radius, a.threshold);
     return cudaGetLastError();

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/lock.h"
 #include "cuda_seam.h"
-#include "lock.h"
 
 namespace gpu {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "../imaging/numeric.h"
+#include "base/numeric.h"
 #include "device_launchers.h"
 #include "device_slots.h"
 #include "kernels/kernel_thread.h"

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "cpu_features.h"
-#include "numeric.h"
+#include "base/cpu_features.h"
+#include "base/numeric.h"
 
 #if TARVIK_X86_VECTOR_LOOPS
 #include <immintrin.h>
@@ -207,7 +207,7 @@ void sampleBilinearAvx2(const BilinearSampling& s) {
 }
 
 void sampleBilinear(const BilinearSampling& s) {
-    if (cpuHasAvx2())
+    if (cpuRuns(CpuLevel::Avx2))
         sampleBilinearAvx2(s);
     else
         sampleBilinearScalar(s);

@@ -29,6 +29,6 @@ void sampleBilinear(const BilinearSampling& s);
 
 // The implementations themselves, for tests and benchmarks.
 void sampleBilinearScalar(const BilinearSampling& s);
-void sampleBilinearAvx2(const BilinearSampling& s);  // only when cpuHasAvx2()
+void sampleBilinearAvx2(const BilinearSampling& s);  // only where cpuRuns(CpuLevel::Avx2)
 
 }  // namespace imaging

@@ -8,15 +8,16 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/cpu_features.h"
+#include "base/numeric.h"
 #include "exact_divider16.h"
-#include "numeric.h"
 
 // Both passes slide a running window sum one pixel at a time and divide it
 // by the window size with truncation. Windows of up to 255 pixels (radius
 // 127) keep their sums below 2^16: the sums then live in uint16 lanes and
 // the division is an exact multiply-high sequence, so the row pass runs as a
 // vector prefix sum and the column pass as plain loops the compiler
-// vectorises (built for AVX2 and for the baseline, picked at load time).
+// vectorises (built for AVX2 and for the baseline, see runOnBestCpuLevel).
 // Larger windows take a scalar path with 64-bit sums.
 
 namespace imaging {
@@ -37,8 +38,8 @@ struct Scratch {
 // One row: padded[j] = row[clamp(j - r)] for j = 0..width + 2r, so the window
 // of x is padded[x..x + 2r] and every step adds padded[x + 2r + 1] and drops
 // padded[x], the same pixels the clamped window indices name.
-__attribute__((target_clones("avx2", "default")))
-void rowMeansNarrow(const uint8_t* padded, uint8_t* out, int width, int r, Divider16 d) {
+TARVIK_ALWAYS_INLINE inline void rowMeansNarrow(const uint8_t* padded, uint8_t* out, int width,
+                                               int r, Divider16 d) {
     const int span = 2 * r + 1;
     uint32_t s = 0;
     for (int k = 0; k < span; ++k) s += padded[k];
@@ -76,14 +77,14 @@ void rowMeansNarrow(const uint8_t* padded, uint8_t* out, int width, int r, Divid
     }
 }
 
-__attribute__((target_clones("avx2", "default")))
-void addRow16(uint16_t* sums, const uint8_t* row, int width, uint16_t times) {
+TARVIK_ALWAYS_INLINE inline void addRow16(uint16_t* sums, const uint8_t* row, int width,
+                                         uint16_t times) {
     for (int x = 0; x < width; ++x) sums[x] = uint16_t(sums[x] + row[x] * times);
 }
 
-__attribute__((target_clones("avx2", "default")))
-void columnStep16(uint16_t* sums, const uint8_t* entering, const uint8_t* leaving, uint8_t* out,
-                  int width, Divider16 d) {
+TARVIK_ALWAYS_INLINE inline void columnStep16(uint16_t* sums, const uint8_t* entering,
+                                             const uint8_t* leaving, uint8_t* out, int width,
+                                             Divider16 d) {
     for (int x = 0; x < width; ++x) {
         const uint16_t s = sums[x];
         const uint16_t t = uint16_t((uint32_t(s) * d.multiplier) >> 16);
@@ -101,19 +102,26 @@ void blurNarrow(uint8_t* img, int width, int stride, int height, int r, Scratch&
         std::memset(padded, row[0], size_t(r));
         std::memcpy(padded + r, row, size_t(width));
         std::memset(padded + r + width, row[width - 1], size_t(r) + 1);
-        rowMeansNarrow(padded, means + pixelOffset(0, y, width), width, r, d);
+        uint8_t* rowMeans = means + pixelOffset(0, y, width);
+        runOnBestCpuLevel(
+            [&]() TARVIK_ALWAYS_INLINE { rowMeansNarrow(padded, rowMeans, width, r, d); });
     }
 
     uint16_t* sums = scratch.sums16.data();
     std::fill(sums, sums + width, uint16_t(0));
     // The window of row 0: r copies of row 0 above it, rows 0..r (clamped) below.
-    addRow16(sums, means, width, uint16_t(r));
-    for (int k = 0; k <= r; ++k)
-        addRow16(sums, means + pixelOffset(0, std::min(k, height - 1), width), width, 1);
+    runOnBestCpuLevel([&]() TARVIK_ALWAYS_INLINE { addRow16(sums, means, width, uint16_t(r)); });
+    for (int k = 0; k <= r; ++k) {
+        const uint8_t* row = means + pixelOffset(0, std::min(k, height - 1), width);
+        runOnBestCpuLevel([&]() TARVIK_ALWAYS_INLINE { addRow16(sums, row, width, 1); });
+    }
     for (int y = 0; y < height; ++y) {
         const uint8_t* entering = means + pixelOffset(0, std::min(y + r + 1, height - 1), width);
         const uint8_t* leaving = means + pixelOffset(0, std::max(y - r, 0), width);
-        columnStep16(sums, entering, leaving, img + pixelOffset(0, y, stride), width, d);
+        uint8_t* out = img + pixelOffset(0, y, stride);
+        runOnBestCpuLevel([&]() TARVIK_ALWAYS_INLINE {
+            columnStep16(sums, entering, leaving, out, width, d);
+        });
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "numeric.h"
+#include "base/numeric.h"
 #include "resample.h"
 
 namespace imaging {

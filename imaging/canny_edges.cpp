@@ -6,9 +6,9 @@
 #include <memory>
 #include <new>
 
+#include "base/numeric.h"
 #include "box_blur.h"
 #include "gradients.h"
-#include "numeric.h"
 #include "otsu_threshold.h"
 
 namespace imaging {

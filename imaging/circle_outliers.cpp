@@ -7,9 +7,9 @@
 #include <map>
 #include <vector>
 
+#include "base/numeric.h"
 #include "imaging/fitting.h"
 #include "imaging/gaussian_smooth.h"
-#include "imaging/numeric.h"
 
 namespace imaging {
 

@@ -2,71 +2,34 @@
 
 #include <memory>
 
-#include "crops.h"
-#include "gpu/clarity_cuda.h"
-#include "gpu/cuda_env.h"
-#include "gpu/kernels/clarity_count.cuh"
-#include "gpu/kernels/clean_gray.cuh"
-#include "gpu/kernels/zoom_gray.cuh"
-#include "numeric.h"
+#include "base/numeric.h"
+#include "clarity_steps.h"
 
 namespace imaging {
 
-namespace {
-
-float countClarityCpu(const uint8_t* img, int width, int stride, int height, int shift,
-                      int radius, int threshold) {
-    const Qel::ClarityWorkSize size = Qel::clarityWorkSize(width, height, shift);
+float countClarity(const uint8_t* img, int width, int stride, int height, int shift, int radius,
+                   int threshold) {
+    if (img == nullptr || width < 1 || height < 1 || stride < width || !cleanRadiusFits(radius))
+        return 0.0f;
+    const ClarityWorkSize size = clarityWorkSize(width, height, shift);
     const int w = size.width, h = size.height;
     auto work = std::make_unique_for_overwrite<uint8_t[]>(imageBytes(w, h));
 
-    const Qel::ZoomGrayArgs zoom{img, width, stride, height, work.get(), w, h};
+    const ZoomGrayArgs zoom{img, width, stride, height, work.get(), w, h};
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) Qel::zoomGrayPixel(zoom, x, y);
+        for (int x = 0; x < w; ++x) zoomGrayPixel(zoom, x, y);
 
     if (radius >= 1) {
         // In place: later windows see the cleaned values of earlier pixels.
-        const Qel::CleanGrayArgs clean{work.get(), work.get(), w, h, radius, threshold};
+        const CleanGrayArgs clean{work.get(), work.get(), w, h, radius, threshold};
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) Qel::cleanGrayPixel(clean, x, y);
+            for (int x = 0; x < w; ++x) cleanGrayPixel(clean, x, y);
     }
 
     double sum = 0.0;
     for (int y = 2; y <= h - 3; ++y)
-        for (int x = 2; x <= w - 3; ++x) sum += Qel::clarityTerm(work.get(), w, x, y);
-    return Qel::clarityMean(sum, w, h);
-}
-
-float countClarityOn(gpu::CudaEnv* gpuEnv, const uint8_t* img, int width, int stride, int height,
-                     int shift, int radius, int threshold, bool useGpu) {
-    if (img == nullptr || width < 1 || height < 1 || stride < width ||
-        !Qel::cleanRadiusFits(radius))
-        return 0.0f;
-    if (!useGpu) return countClarityCpu(img, width, stride, height, shift, radius, threshold);
-
-    // The device works on a packed image.
-    std::unique_ptr<uint8_t[]> packed;
-    const uint8_t* source = img;
-    if (stride != width) {
-        packed = std::make_unique_for_overwrite<uint8_t[]>(imageBytes(width, height));
-        unpadRowsGray(img, packed.get(), width, height, stride);
-        source = packed.get();
-    }
-    return gpuEnv != nullptr
-               ? gpu::countClarityCuda(*gpuEnv, source, width, height, shift, radius, threshold)
-               : gpu::countClarityCuda(source, width, height, shift, radius, threshold);
-}
-
-}  // namespace
-
-float countClarity(const uint8_t* img, int width, int stride, int height, int shift, int radius,
-                   int threshold, bool useGpu) {
-    return countClarityOn(nullptr, img, width, stride, height, shift, radius, threshold, useGpu);
-}
-
-float countClarity(gpu::CudaEnv& gpuEnv, const uint8_t* img, int width, int stride, int height,
-                   int shift, int radius, int threshold, bool useGpu) {
-    return countClarityOn(&gpuEnv, img, width, stride, height, shift, radius, threshold, useGpu);
+        for (int x = 2; x <= w - 3; ++x) sum += clarityTerm(work.get(), w, x, y);
+    return clarityMean(sum, w, h);
 }
 
 }  // namespace imaging

@@ -7,26 +7,16 @@
 
 #include <cstdint>
 
-namespace gpu {
-class CudaEnv;
-}
-
 namespace imaging {
 
 // The image is reduced by 2^shift (a negative shift counts as 0, the count is
 // taken modulo 32) to at least 8 x 8; with radius >= 1, a pixel whose
 // (2 radius + 1)^2 neighbourhood has a mean squared deviation below
-// threshold takes the neighbourhood mean. On the CPU the cleaning runs in
-// place, row by row; on the GPU every window sees the uncleaned image, so the
-// paths agree when the cleaning changes nothing. useGpu may be true only once
-// the GPU environment is built. Returns 0 for unusable arguments (a size
-// below 1, a null pointer, a stride shorter than the width, a radius whose
-// window sum an int64 cannot hold).
+// threshold takes the neighbourhood mean, in place, row by row, so later
+// windows see the cleaned values of earlier pixels. Returns 0 for unusable
+// arguments (a size below 1, a null pointer, a stride shorter than the
+// width, a radius whose window sum an int64 cannot hold).
 float countClarity(const uint8_t* img, int width, int stride, int height, int shift, int radius,
-                   int threshold, bool useGpu);
-
-// The same with the GPU half on the given environment.
-float countClarity(gpu::CudaEnv& gpuEnv, const uint8_t* img, int width, int stride, int height,
-                   int shift, int radius, int threshold, bool useGpu);
+                   int threshold);
 
 }  // namespace imaging

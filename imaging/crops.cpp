@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "numeric.h"
+#include "base/numeric.h"
 
 namespace imaging {
 

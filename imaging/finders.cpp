@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/numeric.h"
 #include "imaging/circle_outliers.h"
 #include "imaging/fitting.h"
-#include "imaging/numeric.h"
 
 namespace imaging {
 

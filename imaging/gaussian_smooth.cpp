@@ -5,7 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "numeric.h"
+#include "base/cpu_features.h"
+#include "base/numeric.h"
 
 // Every output value is the double sum of weight x input over the taps in
 // order, divided by the weight total and truncated. The sums are formed for
@@ -97,18 +98,6 @@ __attribute__((always_inline)) inline void weightedSums(const double* const* sou
 
 #pragma GCC diagnostic pop
 
-__attribute__((target_clones("avx2", "default")))
-void weightedSumsToDouble(const double* const* sources, const double* weights, int taps,
-                          double total, int width, double* out) {
-    weightedSums(sources, weights, taps, total, width, out);
-}
-
-__attribute__((target_clones("avx2", "default")))
-void weightedSumsToUint16(const double* const* sources, const double* weights, int taps,
-                          double total, int width, uint16_t* out) {
-    weightedSums(sources, weights, taps, total, width, out);
-}
-
 }  // namespace
 
 void gaussianSmoothGray16(uint16_t* img, int width, int strideBytes, int height, float sigma) {
@@ -152,7 +141,10 @@ void gaussianSmoothGray16(uint16_t* img, int width, int strideBytes, int height,
         for (size_t x = 0; x < w; ++x) padded[size_t(half) + x] = row[x];
         for (int j = 0; j < half; ++j) padded[size_t(half) + w + size_t(j)] = row[w - 1];
         for (int k = 0; k < taps; ++k) sources[k] = padded.get() + k;
-        weightedSumsToDouble(sources, weights, taps, total, width, rowPass.get() + size_t(y) * w);
+        double* out = rowPass.get() + size_t(y) * w;
+        runOnBestCpuLevel([&]() TARVIK_ALWAYS_INLINE {
+            weightedSums(sources, weights, taps, total, width, out);
+        });
     }
     // The column pass runs down strips narrow enough that the rows under the
     // kernel stay in the first-level cache from one output row to the next.
@@ -163,8 +155,10 @@ void gaussianSmoothGray16(uint16_t* img, int width, int strideBytes, int height,
                 const int64_t source = std::clamp<int64_t>(int64_t(y) + k - half, 0, height - 1);
                 sources[k] = rowPass.get() + size_t(source) * w + x0;
             }
-            weightedSumsToUint16(sources, weights, taps, total, stripWidth,
-                                 img + size_t(y) * rowElements + x0);
+            uint16_t* out = img + size_t(y) * rowElements + x0;
+            runOnBestCpuLevel([&]() TARVIK_ALWAYS_INLINE {
+                weightedSums(sources, weights, taps, total, stripWidth, out);
+            });
         }
     }
 }

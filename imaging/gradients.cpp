@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "numeric.h"
+#include "base/numeric.h"
 
 // Every row loop below reads three (or two) source rows and writes two
 // output rows with no aliasing, so the compiler vectorises it; the integer

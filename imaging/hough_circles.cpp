@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/numeric.h"
 #include "canny_edges.h"
-#include "numeric.h"
 
 namespace imaging {
 

@@ -1,6 +1,6 @@
 #include "invert_gray.h"
 
-#include "numeric.h"
+#include "base/numeric.h"
 
 namespace imaging {
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "cpu_features.h"
-#include "numeric.h"
+#include "base/cpu_features.h"
+#include "base/numeric.h"
 
 #if TARVIK_X86_VECTOR_LOOPS
 #include <immintrin.h>
@@ -129,7 +129,7 @@ void sampleNearestAvx2(const NearestSampling& s) {
 }
 
 void sampleNearest(const NearestSampling& s) {
-    if (cpuHasAvx2())
+    if (cpuRuns(CpuLevel::Avx2))
         sampleNearestAvx2(s);
     else
         sampleNearestScalar(s);

@@ -23,6 +23,6 @@ void sampleNearest(const NearestSampling& s);
 
 // The implementations themselves, for tests and benchmarks.
 void sampleNearestScalar(const NearestSampling& s);
-void sampleNearestAvx2(const NearestSampling& s);  // only when cpuHasAvx2()
+void sampleNearestAvx2(const NearestSampling& s);  // only where cpuRuns(CpuLevel::Avx2)
 
 }  // namespace imaging

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "numeric.h"
+#include "base/numeric.h"
 
 namespace imaging {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "numeric.h"
+#include "base/numeric.h"
 
 namespace imaging {
 

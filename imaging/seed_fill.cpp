@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace imaging {
 

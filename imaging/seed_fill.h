@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "numeric.h"
+#include "base/numeric.h"
 
 namespace imaging {
 

@@ -1,14 +1,11 @@
 #include "subimage.h"
 
-#include <climits>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "bilinear_sampler.h"
 #include "crops.h"
 #include "nearest_sampler.h"
-#include "gpu/cuda_env.h"
-#include "gpu/sub_gray_cuda.h"
-#include "numeric.h"
 
 namespace imaging {
 
@@ -19,10 +16,6 @@ constexpr float kPi = 3.1415925f;
 constexpr double kStraightAngleDeg = 0.001;
 // A straight window whose corner is this close to whole pixels is copied.
 constexpr double kCopyTolerance = 0.2;
-
-bool isRotated(float angleDeg) {
-    return static_cast<double>(std::fabs(angleDeg)) >= kStraightAngleDeg;
-}
 
 struct Turn {
     float sinA, cosA;
@@ -35,34 +28,22 @@ Turn turnOf(float angleDeg) {
 
 float halfExtent(int size) { return static_cast<float>(size - 1) * 0.5f; }
 
-// The GPU samples about a whole-pixel centre. A centre that no int can hold
-// puts every position outside; INT_MIN does the same on the device, because
-// no offset within a destination reaches back to the source from there.
-int gpuCentre(float centre) {
-    int whole;
-    return truncToInt(centre, whole) ? whole : INT_MIN;
+}  // namespace
+
+bool isRotatedCrop(float angleDeg) {
+    return static_cast<double>(std::fabs(angleDeg)) >= kStraightAngleDeg;
 }
 
-void subGrayBilinearOn(gpu::CudaEnv* gpuEnv, const uint8_t* src, int srcWidth, int srcStride,
-                       int srcHeight, uint8_t* dst, int dstWidth, int dstStride, int dstHeight,
-                       float centreX, float centreY, float angleDeg, bool useGpu) {
+void subGrayBilinear(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst,
+                     int dstWidth, int dstStride, int dstHeight, float centreX, float centreY,
+                     float angleDeg) {
     if (!isUsableImage(src, srcWidth, srcStride, srcHeight) ||
         !isUsableImage(dst, dstWidth, dstStride, dstHeight))
         return;
     BilinearSampling sampling{src,     srcWidth, srcStride, srcHeight, dst,  dstWidth,
                               dstStride, dstHeight, centreX, centreY,   0.0f, 1.0f,
                               BilinearSumOrder::Straight};
-    if (isRotated(angleDeg)) {
-        if (useGpu) {
-            const int cx = gpuCentre(centreX), cy = gpuCentre(centreY);
-            if (gpuEnv != nullptr)
-                gpu::subGrayBilinearCuda(*gpuEnv, src, srcWidth, srcStride, srcHeight, dst,
-                                         dstWidth, dstStride, dstHeight, cx, cy, angleDeg);
-            else
-                gpu::subGrayBilinearCuda(src, srcWidth, srcStride, srcHeight, dst, dstWidth,
-                                         dstStride, dstHeight, cx, cy, angleDeg);
-            return;
-        }
+    if (isRotatedCrop(angleDeg)) {
         const Turn turn = turnOf(angleDeg);
         sampling.sinA = turn.sinA;
         sampling.cosA = turn.cosA;
@@ -84,29 +65,13 @@ void subGrayBilinearOn(gpu::CudaEnv* gpuEnv, const uint8_t* src, int srcWidth, i
     sampleBilinear(sampling);
 }
 
-}  // namespace
-
-void subGrayBilinear(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst,
-                     int dstWidth, int dstStride, int dstHeight, float centreX, float centreY,
-                     float angleDeg, bool useGpu) {
-    subGrayBilinearOn(nullptr, src, srcWidth, srcStride, srcHeight, dst, dstWidth, dstStride,
-                      dstHeight, centreX, centreY, angleDeg, useGpu);
-}
-
-void subGrayBilinear(gpu::CudaEnv& gpuEnv, const uint8_t* src, int srcWidth, int srcStride,
-                     int srcHeight, uint8_t* dst, int dstWidth, int dstStride, int dstHeight,
-                     float centreX, float centreY, float angleDeg, bool useGpu) {
-    subGrayBilinearOn(&gpuEnv, src, srcWidth, srcStride, srcHeight, dst, dstWidth, dstStride,
-                      dstHeight, centreX, centreY, angleDeg, useGpu);
-}
-
 void subGrayNearest(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst,
                     int dstWidth, int dstStride, int dstHeight, float centreX, float centreY,
                     float angleDeg) {
     if (!isUsableImage(src, srcWidth, srcStride, srcHeight) ||
         !isUsableImage(dst, dstWidth, dstStride, dstHeight))
         return;
-    if (!isRotated(angleDeg)) {
+    if (!isRotatedCrop(angleDeg)) {
         const double cornerX =
             static_cast<double>(centreX) - static_cast<double>(dstWidth - 1) * 0.5 + 0.5;
         const double cornerY =

@@ -9,26 +9,17 @@
 
 #include <cstdint>
 
-namespace gpu {
-class CudaEnv;
-}
-
 namespace imaging {
 
 // Bilinear sampling. Angles below 0.001 degrees give a straight crop: a plain
 // copy when the window's corner lies within 0.2 pixel of whole numbers,
-// otherwise interpolation. Rotated crops with useGpu run on the GPU about the
-// centre truncated to whole pixels, and there outside pixels become 0. useGpu
-// may be true only once the GPU environment is built.
+// otherwise interpolation.
 void subGrayBilinear(const uint8_t* src, int srcWidth, int srcStride, int srcHeight, uint8_t* dst,
                      int dstWidth, int dstStride, int dstHeight, float centreX, float centreY,
-                     float angleDeg, bool useGpu);
+                     float angleDeg);
 
-// The same with the GPU half on the given environment instead of the
-// process-wide one.
-void subGrayBilinear(gpu::CudaEnv& gpuEnv, const uint8_t* src, int srcWidth, int srcStride,
-                     int srcHeight, uint8_t* dst, int dstWidth, int dstStride, int dstHeight,
-                     float centreX, float centreY, float angleDeg, bool useGpu);
+// Whether angleDeg turns the crop (at least 0.001 degrees either way).
+bool isRotatedCrop(float angleDeg);
 
 // Nearest-neighbour sampling on the CPU. The last source column and row are
 // never sampled by the rotated case.

@@ -6,9 +6,10 @@
 #include <memory>
 #include <type_traits>
 
-#include "numeric.h"
+#include "base/cpu_features.h"
+#include "base/numeric.h"
 
-#if defined(__x86_64__)
+#if TARVIK_X86_VECTOR_LOOPS
 #include <immintrin.h>
 #endif
 
@@ -196,7 +197,7 @@ TermSums blockTermsBaseline(const SampleBlock& b, float meanImg, float meanTpl) 
     return t;
 }
 
-#if defined(__x86_64__)
+#if TARVIK_X86_VECTOR_LOOPS
 
 // The AVX2 kernels work on contiguous samples; a placement with a step above
 // 1 is first packed into contiguous rows.
@@ -379,15 +380,6 @@ __attribute__((target("avx2"))) TermSums blockTermsAvx2(const SampleBlock& b, fl
     return tail;
 }
 
-bool cpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-#else
-
-bool cpuHasAvx2() { return false; }
-
 #endif
 
 // The inside samples of a placement: sample columns cLo..cHi-1 of sample
@@ -403,14 +395,14 @@ struct BlockKernels {
     bool avx2;
 
     Sums sums() const {
-#if defined(__x86_64__)
+#if TARVIK_X86_VECTOR_LOOPS
         if (avx2 && block.step == 1) return blockSumsAvx2<Masked>(block);
 #endif
         return blockSumsBaseline<Masked>(block);
     }
     template <bool Msd>
     TermSums terms(float meanImg, float meanTpl) const {
-#if defined(__x86_64__)
+#if TARVIK_X86_VECTOR_LOOPS
         if (avx2 && block.step == 1) return blockTermsAvx2<Masked, Msd>(block, meanImg, meanTpl);
 #endif
         return blockTermsBaseline<Masked, Msd>(block, meanImg, meanTpl);
@@ -460,7 +452,7 @@ float laneScore(const Placement& p, const InsideBlock& in, int64_t sampleCols, i
     const int64_t outside =
         p.skipOutside ? 0 : (sampleRows - rows) * (p.tplWidth / p.step) + rows * (sampleCols - n);
 
-#if defined(__x86_64__)
+#if TARVIK_X86_VECTOR_LOOPS
     // Usual placements pack on the stack, sparing an allocation per call.
     alignas(32) uint8_t onStack[kStackPackedBytes];
     std::unique_ptr<uint8_t[]> onHeap;
@@ -577,20 +569,8 @@ float matchTemplateScore(const uint8_t* img, int width, int stride, int height, 
                          int tplWidth, int tplStride, int tplHeight, int centreX, int centreY,
                          int step, const uint8_t* mask, bool skipOutside, bool useMsd) {
     return unrotatedScore(img, width, stride, height, tpl, tplWidth, tplStride, tplHeight, centreX,
-                          centreY, step, mask, skipOutside, useMsd, cpuHasAvx2());
+                          centreY, step, mask, skipOutside, useMsd, cpuRuns(CpuLevel::Avx2));
 }
-
-namespace detail {
-
-float matchTemplateScoreBaseline(const uint8_t* img, int width, int stride, int height,
-                                 const uint8_t* tpl, int tplWidth, int tplStride, int tplHeight,
-                                 int centreX, int centreY, int step, const uint8_t* mask,
-                                 bool skipOutside, bool useMsd) {
-    return unrotatedScore(img, width, stride, height, tpl, tplWidth, tplStride, tplHeight, centreX,
-                          centreY, step, mask, skipOutside, useMsd, false);
-}
-
-}  // namespace detail
 
 float matchTemplateScoreRotated(const uint8_t* img, int width, int stride, int height,
                                 const uint8_t* tpl, int tplWidth, int tplStride, int tplHeight,

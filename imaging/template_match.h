@@ -39,15 +39,4 @@ float matchTemplateScoreRotated(const uint8_t* img, int width, int stride, int h
                                 float centreX, float centreY, int step, const uint8_t* mask,
                                 float angleDeg, bool skipOutside, bool useMsd);
 
-namespace detail {
-
-// matchTemplateScore without the AVX2 kernels, whatever the processor; the
-// same results (for tests).
-float matchTemplateScoreBaseline(const uint8_t* img, int width, int stride, int height,
-                                 const uint8_t* tpl, int tplWidth, int tplStride, int tplHeight,
-                                 int centreX, int centreY, int step, const uint8_t* mask,
-                                 bool skipOutside, bool useMsd);
-
-}  // namespace detail
-
 }  // namespace imaging

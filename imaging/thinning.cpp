@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 
 namespace imaging {

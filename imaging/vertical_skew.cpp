@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "crops.h"
-#include "gpu/cuda_env.h"
-#include "gpu/skew_vertical_cuda.h"
-#include "numeric.h"
 
 namespace imaging {
 
@@ -41,55 +39,41 @@ void shearOnCpu(const uint8_t* src, int width, int srcStride, int srcHeight, int
     }
 }
 
-void skewVerticalDIBOn(gpu::CudaEnv* gpuEnv, const uint8_t* src, int width, int srcStride,
-                       int srcHeight, int srcY, int rows, float shift, uint8_t* dst,
-                       int dstWidth, int dstStride, int dstHeight, int dstY, bool useGpu) {
+}  // namespace
+
+std::optional<VerticalSkewBand> verticalSkewBand(const uint8_t* src, int width, int srcStride,
+                                                 int srcHeight, int srcY, int rows, float shift,
+                                                 const uint8_t* dst, int dstWidth, int dstStride,
+                                                 int dstHeight, int dstY) {
     if (!isUsableImage(src, width, srcStride, srcHeight, kBytesPerPixel) ||
         !isUsableImage(dst, dstWidth, dstStride, dstHeight, kBytesPerPixel) || rows < 1)
-        return;
+        return std::nullopt;
     int64_t firstRow = srcY;
     if (dstY < 0) {
         firstRow -= dstY;
         dstY = 0;
     }
-    if (firstRow >= srcHeight || dstY >= dstHeight) return;
-    srcY = static_cast<int>(firstRow);
-    const int outRows = std::min(rows, dstHeight - dstY);
-
-    if (static_cast<double>(std::fabs(shift)) < kLeastShift) {
-        cropDIB(src, width, srcStride, srcHeight, dst + pixelOffset(0, dstY, dstStride), dstWidth,
-                dstStride, outRows, 0, srcY);
-        return;
-    }
-    // A device that cannot do the work (no buffer, a failed launch) leaves
-    // the shear to the CPU.
-    if (useGpu) {
-        const bool sheared =
-            gpuEnv != nullptr
-                ? gpu::skewVerticalDIBCuda(*gpuEnv, src, width, srcStride, srcHeight, srcY, rows,
-                                           shift, dst, dstWidth, dstStride, dstHeight, dstY)
-                : gpu::skewVerticalDIBCuda(src, width, srcStride, srcHeight, srcY, rows, shift,
-                                           dst, dstWidth, dstStride, dstHeight, dstY);
-        if (sheared) return;
-    }
-    shearOnCpu(src, width, srcStride, srcHeight, srcY, outRows, shift, dst, dstWidth, dstStride,
-               dstY);
+    if (firstRow >= srcHeight || dstY >= dstHeight) return std::nullopt;
+    // A NaN shift is below nothing, so it shears.
+    const bool shears = !(static_cast<double>(std::fabs(shift)) < kLeastShift);
+    return VerticalSkewBand{static_cast<int>(firstRow), dstY, std::min(rows, dstHeight - dstY),
+                            shears};
 }
-
-}  // namespace
 
 void skewVerticalDIB(const uint8_t* src, int width, int srcStride, int srcHeight, int srcY,
                      int rows, float shift, uint8_t* dst, int dstWidth, int dstStride,
-                     int dstHeight, int dstY, bool useGpu) {
-    skewVerticalDIBOn(nullptr, src, width, srcStride, srcHeight, srcY, rows, shift, dst, dstWidth,
-                      dstStride, dstHeight, dstY, useGpu);
-}
-
-void skewVerticalDIB(gpu::CudaEnv& gpuEnv, const uint8_t* src, int width, int srcStride,
-                     int srcHeight, int srcY, int rows, float shift, uint8_t* dst, int dstWidth,
-                     int dstStride, int dstHeight, int dstY, bool useGpu) {
-    skewVerticalDIBOn(&gpuEnv, src, width, srcStride, srcHeight, srcY, rows, shift, dst, dstWidth,
-                      dstStride, dstHeight, dstY, useGpu);
+                     int dstHeight, int dstY) {
+    const std::optional<VerticalSkewBand> band =
+        verticalSkewBand(src, width, srcStride, srcHeight, srcY, rows, shift, dst, dstWidth,
+                         dstStride, dstHeight, dstY);
+    if (!band) return;
+    if (!band->shears) {
+        cropDIB(src, width, srcStride, srcHeight, dst + pixelOffset(0, band->dstY, dstStride),
+                dstWidth, dstStride, band->rows, 0, band->srcY);
+        return;
+    }
+    shearOnCpu(src, width, srcStride, srcHeight, band->srcY, band->rows, shift, dst, dstWidth,
+               dstStride, band->dstY);
 }
 
 }  // namespace imaging

@@ -4,10 +4,7 @@
 #pragma once
 
 #include <cstdint>
-
-namespace gpu {
-class CudaEnv;
-}
+#include <optional>
 
 namespace imaging {
 
@@ -18,18 +15,23 @@ namespace imaging {
 // source (or beyond its width) and the row padding keep their bytes. A
 // negative dstY starts at source row srcY - dstY in destination row 0.
 // Shears below 0.1 rows are none: the destination band is cleared and the
-// source rows copied into it. useGpu may be true only once the GPU
-// environment is built; when the device cannot do the shear (a device
-// buffer cannot be had, an upload, the launch or the download fails) the
-// CPU does it instead. Invalid arguments (a size below 1, a null pointer, a
-// stride shorter than its row) write nothing.
+// source rows copied into it. Invalid arguments (a size below 1, a null
+// pointer, a stride shorter than its row) write nothing.
 void skewVerticalDIB(const uint8_t* src, int width, int srcStride, int srcHeight, int srcY,
                      int rows, float shift, uint8_t* dst, int dstWidth, int dstStride,
-                     int dstHeight, int dstY, bool useGpu);
+                     int dstHeight, int dstY);
 
-// The same with the GPU half on the given environment.
-void skewVerticalDIB(gpu::CudaEnv& gpuEnv, const uint8_t* src, int width, int srcStride,
-                     int srcHeight, int srcY, int rows, float shift, uint8_t* dst, int dstWidth,
-                     int dstStride, int dstHeight, int dstY, bool useGpu);
+// What skewVerticalDIB does with its arguments: source rows from srcY go
+// into `rows` destination rows from dstY (a negative dstY already moved into
+// srcY), sheared or, for a shift below 0.1 rows, copied. None when it writes
+// nothing.
+struct VerticalSkewBand {
+    int srcY, dstY, rows;
+    bool shears;
+};
+std::optional<VerticalSkewBand> verticalSkewBand(const uint8_t* src, int width, int srcStride,
+                                                 int srcHeight, int srcY, int rows, float shift,
+                                                 const uint8_t* dst, int dstWidth, int dstStride,
+                                                 int dstHeight, int dstY);
 
 }  // namespace imaging

@@ -4,10 +4,11 @@
 
 #include <cstring>
 
+#include "base/guarded_call.h"
+#include "base/numeric.h"
 #include "gpu_gate.h"
+#include "gpu_or_cpu.h"
 #include "imaging/crops.h"
-#include "imaging/guarded_call.h"
-#include "imaging/numeric.h"
 #include "imaging/subimage.h"
 #include "library_texts.h"
 
@@ -23,9 +24,9 @@ extern "C" TARVIK_API void getSubGray(const uint8_t* src, int srcWidth, int srcS
             !imaging::isUsableImage(dst, dstWidth, dstStride, dstHeight))
             return;
         if (useGpu) tarvik::setUpGpuOnce();
-        imaging::subGrayBilinear(src, srcWidth, srcStride, srcHeight, dst, dstWidth, dstStride,
-                                 dstHeight, centreX, centreY, angleDeg,
-                                 useGpu && tarvik::isCudaReady());
+        tarvik::subGrayBilinear(src, srcWidth, srcStride, srcHeight, dst, dstWidth, dstStride,
+                                dstHeight, centreX, centreY, angleDeg,
+                                useGpu && tarvik::isCudaReady());
     });
 }
 

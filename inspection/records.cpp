@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 

@@ -3,7 +3,7 @@
 // fetch-add, so the per-pixel code stays correct however its threads are run.
 #pragma once
 
-#include "../../imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace Qel {
 

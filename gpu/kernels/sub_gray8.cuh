@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "../../imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace Qel {
 

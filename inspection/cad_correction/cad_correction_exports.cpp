@@ -1,5 +1,5 @@
 // Exports of the CAD line and pad corrections.
-#include "imaging/guarded_call.h"
+#include "base/guarded_call.h"
 #include "inspection/cad_correction/correctable_cad.h"
 #include "inspection/cad_correction/line_correction.h"
 #include "inspection/cad_correction/pad_correction.h"

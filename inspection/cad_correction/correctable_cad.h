@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 
 namespace tarvik {

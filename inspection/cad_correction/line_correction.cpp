@@ -4,8 +4,8 @@
 #include <map>
 #include <memory>
 
+#include "base/numeric.h"
 #include "imaging/morphology.h"
-#include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "imaging/thinning.h"
 #include "inspection/cad_correction/sparse_pruning.h"

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/numeric.h"
 #include "imaging/edge_point.h"
 #include "imaging/finders.h"
 #include "imaging/fit_residuals.h"
-#include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/records.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/numeric.h"
 #include "imaging/crops.h"
-#include "imaging/numeric.h"
 #include "inspection/inspect/coarse_alignment.h"
 #include "inspection/inspect/windows/cad_lookups.h"
 #include "inspection/records.h"

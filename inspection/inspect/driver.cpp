@@ -1,7 +1,7 @@
 #include "inspection/inspect/driver.h"
 
-#include "imaging/guarded_call.h"
-#include "imaging/numeric.h"
+#include "base/guarded_call.h"
+#include "base/numeric.h"
 #include "inspection/cad_correction/correctable_cad.h"
 #include "inspection/cad_correction/line_correction.h"
 #include "inspection/cad_correction/pad_correction.h"

@@ -1,7 +1,7 @@
 // Export of the inspection. The driver checks the call.
 #include "tarvik.h"
 
-#include "imaging/guarded_call.h"
+#include "base/guarded_call.h"
 #include "inspection/inspect/driver.h"
 
 extern "C" TARVIK_API int inspect(uint8_t* cad, const void* /*reserved*/, int cadWidth,

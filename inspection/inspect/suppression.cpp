@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 

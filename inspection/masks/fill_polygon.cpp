@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/masks/point_in_polygon.h"
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/guarded_call.h"
-#include "imaging/numeric.h"
+#include "base/guarded_call.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/masks/polygon_mask.h"
 #include "inspection/masks/region_clearing.h"

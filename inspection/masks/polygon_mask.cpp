@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/numeric.h"
 #include "imaging/affine3.h"
-#include "imaging/numeric.h"
 #include "inspection/masks/fill_polygon.h"
 
 namespace tarvik {

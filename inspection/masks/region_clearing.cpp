@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/numeric.h"
 #include "imaging/fitting.h"
-#include "imaging/numeric.h"
 #include "inspection/masks/fill_polygon.h"
 #include "inspection/masks/point_in_polygon.h"
 

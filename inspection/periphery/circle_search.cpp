@@ -3,8 +3,8 @@
 #include <climits>
 #include <vector>
 
+#include "base/numeric.h"
 #include "imaging/hough_circles.h"
-#include "imaging/numeric.h"
 
 namespace tarvik {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "imaging/clarity.h"
+#include "inspection/gpu_or_cpu.h"
 
 namespace tarvik {
 
@@ -11,8 +11,8 @@ float prebuildGpu(GpuGate& gate, gpu::CudaEnv* gpuEnv) {
     static constexpr uint8_t kWarmUpImage[9] = {1, 1, 1, 1, 1, 20, 20, 20, 20};
     const bool onGpu = gate.isReady();
     const float score = gpuEnv != nullptr
-                            ? imaging::countClarity(*gpuEnv, kWarmUpImage, 3, 3, 3, 0, 1, 20, onGpu)
-                            : imaging::countClarity(kWarmUpImage, 3, 3, 3, 0, 1, 20, onGpu);
+                            ? countClarity(*gpuEnv, kWarmUpImage, 3, 3, 3, 0, 1, 20, onGpu)
+                            : countClarity(kWarmUpImage, 3, 3, 3, 0, 1, 20, onGpu);
     return static_cast<float>(static_cast<double>(score) + 0.1);
 }
 

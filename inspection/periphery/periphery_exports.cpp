@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "imaging/guarded_call.h"
-#include "imaging/numeric.h"
+#include "base/guarded_call.h"
+#include "base/numeric.h"
 #include "inspection/gpu_gate.h"
 #include "inspection/periphery/circle_search.h"
 #include "inspection/periphery/gpu_warm_up.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/numeric.h"
-#include "imaging/vertical_skew.h"
+#include "base/numeric.h"
+#include "inspection/gpu_or_cpu.h"
 
 namespace tarvik {
 
@@ -17,12 +17,11 @@ void skewImageInPlaceOn(gpu::CudaEnv* gpuEnv, uint8_t* img, int width, int strid
     // does not reach keep their values.
     std::vector<uint8_t> work(img, img + imaging::imageBytes(stride, height));
     if (gpuEnv != nullptr)
-        imaging::skewVerticalDIB(*gpuEnv, img, width, stride, height, 0, height,
-                                 static_cast<float>(shift), work.data(), width, stride, height, 0,
-                                 useGpu);
+        skewVerticalDIB(*gpuEnv, img, width, stride, height, 0, height, static_cast<float>(shift),
+                        work.data(), width, stride, height, 0, useGpu);
     else
-        imaging::skewVerticalDIB(img, width, stride, height, 0, height, static_cast<float>(shift),
-                                 work.data(), width, stride, height, 0, useGpu);
+        skewVerticalDIB(img, width, stride, height, 0, height, static_cast<float>(shift),
+                        work.data(), width, stride, height, 0, useGpu);
     if (shift > 0) {
         // Work row shift onwards moves up to row 0: the left edge rises by
         // shift rows and the right edge, sheared down by about as much, stays.

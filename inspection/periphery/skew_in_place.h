@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace gpu {
 class CudaEnv;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "inspection/records.h"
 
 namespace tarvik {

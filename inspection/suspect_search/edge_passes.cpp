@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "inspection/suspect_search/background_veto.h"
 #include "inspection/suspect_search/patch_agreement.h"
 #include "inspection/suspect_search/positions.h"

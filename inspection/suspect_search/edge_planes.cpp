@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "base/numeric.h"
 #include "imaging/crops.h"
-#include "imaging/numeric.h"
 
 namespace tarvik {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/numeric.h"
 #include "imaging/box_blur.h"
-#include "imaging/numeric.h"
 #include "inspection/suspect_search/positions.h"
 
 namespace tarvik {

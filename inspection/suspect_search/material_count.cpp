@@ -1,6 +1,6 @@
 #include "inspection/suspect_search/material_count.h"
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 

@@ -2,7 +2,7 @@
 
 #include <emmintrin.h>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "inspection/suspect_search/patch_agreement.h"
 
 namespace tarvik {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/numeric.h"
 #include "imaging/box_blur.h"
-#include "imaging/numeric.h"
 
 namespace tarvik {
 

@@ -3,10 +3,10 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
-#include "imaging/numeric.h"
+#include "base/cpu_features.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 
@@ -21,18 +21,6 @@ constexpr double kCubeRange = 16581375.0;  // 255^3
 constexpr int kSamplesPerFlush = 32 * kGroup;
 
 int sampleCount(int size) { return size > 0 ? (size + kStep - 1) / kStep : 0; }
-
-std::atomic<bool> baselineOnly{false};
-
-bool hasAvx2() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available && !baselineOnly.load(std::memory_order_relaxed);
-}
-
-bool hasSsse3() {
-    static const bool available = __builtin_cpu_supports("ssse3");
-    return available && !baselineOnly.load(std::memory_order_relaxed);
-}
 
 // ---- Kernels: the sums of one position, row by row --------------------------
 //
@@ -59,208 +47,114 @@ struct RowWalk {
     int rows;
 };
 
-inline __m128i load16(const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
+// The two kernels are written once, in sampled_score_sums.inc, over the lane
+// operations `Lanes` of the namespace that includes it, and built twice:
+// over SSE2's 16-byte lanes for any x86-64 processor, and over AVX2's
+// 32-byte lanes in a stretch compiled for AVX2. Their sums are exact
+// integers, so both builds give the same.
 
-inline __m128i absDifference16(__m128i a, __m128i b) {
-    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
-}
+namespace sse2 {
 
-// The cubes of 16 byte differences, added into four 32-bit lanes.
-inline __m128i addCubes16(__m128i acc, __m128i d) {
-    const __m128i zero = _mm_setzero_si128();
-    for (__m128i half : {_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi8(d, zero)}) {
-        const __m128i square = _mm_mullo_epi16(half, half);  // at most 65025
-        const __m128i lo = _mm_mullo_epi16(square, half);
-        const __m128i hi = _mm_mulhi_epu16(square, half);
-        acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(lo, hi));
-        acc = _mm_add_epi32(acc, _mm_unpackhi_epi16(lo, hi));
+struct Lanes {
+    using Vector = __m128i;
+    static constexpr int kBytes = 16;
+
+    static Vector load(const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
-    return acc;
-}
-
-inline uint64_t laneSum16(__m128i v) {
-    alignas(16) uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
-    return uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
-}
-
-inline uint64_t byteSum16(__m128i v) {
-    const __m128i s = _mm_sad_epu8(v, _mm_setzero_si128());
-    return uint64_t(_mm_cvtsi128_si32(s)) + uint64_t(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
-}
-
-// Quadrant kernel: cubes of |a - t| under validA and validB (the left and
-// right samples), and how many of each have a or t not 0. Rows first ..
-// last - 1.
-Sums quadrantSumsSse2(const RowWalk& w, int first, int last) {
-    Sums r;
-    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
-    __m128i sumA = zero, sumB = zero, nzA = zero, nzB = zero;
-    int groups = 0;
-    auto flush = [&] {
-        r.cubesA += laneSum16(sumA);
-        r.cubesB += laneSum16(sumB);
-        r.countA += byteSum16(nzA);
-        r.countB += byteSum16(nzB);
-        sumA = sumB = nzA = nzB = zero;
-        groups = 0;
-    };
-    for (int i = first; i < last; ++i) {
-        const uint8_t* a = w.a + size_t(i) * w.aStep;
-        const size_t row = size_t(i) * w.rowLength;
-        for (int j = 0; j < w.rowLength; j += 16) {
-            if (groups == kMaxGroups) flush();
-            ++groups;
-            const __m128i av = load16(a + j), tv = load16(w.t + row + j);
-            const __m128i va = load16(w.validA + row + j), vb = load16(w.validB + row + j);
-            const __m128i d = absDifference16(av, tv);
-            sumA = addCubes16(sumA, _mm_and_si128(d, va));
-            sumB = addCubes16(sumB, _mm_and_si128(d, vb));
-            const __m128i material =
-                _mm_xor_si128(_mm_cmpeq_epi8(_mm_or_si128(av, tv), zero), ones);
-            nzA = _mm_sub_epi8(nzA, _mm_and_si128(material, va));
-            nzB = _mm_sub_epi8(nzB, _mm_and_si128(material, vb));
+    static Vector zero() { return _mm_setzero_si128(); }
+    static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+    // 0xFF where a byte is 0 (isZero) or is not (isNonZero), 0 elsewhere.
+    static Vector isZero(Vector v) { return _mm_cmpeq_epi8(v, zero()); }
+    static Vector isNonZero(Vector v) { return _mm_xor_si128(isZero(v), _mm_set1_epi8(-1)); }
+    // One more in each byte counter whose mask byte is 0xFF.
+    static Vector count(Vector counters, Vector mask) { return _mm_sub_epi8(counters, mask); }
+    static Vector absDifference(Vector a, Vector b) {
+        return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+    }
+    // The cubes of 16 byte differences, added into four 32-bit lanes.
+    static Vector addCubes(Vector acc, Vector d) {
+        for (Vector half : {_mm_unpacklo_epi8(d, zero()), _mm_unpackhi_epi8(d, zero())}) {
+            const Vector square = _mm_mullo_epi16(half, half);  // at most 65025
+            const Vector lo = _mm_mullo_epi16(square, half);
+            const Vector hi = _mm_mulhi_epu16(square, half);
+            acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(lo, hi));
+            acc = _mm_add_epi32(acc, _mm_unpackhi_epi16(lo, hi));
         }
+        return acc;
     }
-    flush();
-    return r;
-}
+    // The sum of the 32-bit lanes, and of the byte lanes.
+    static uint64_t laneSum(Vector v) {
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+        return uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+    }
+    static uint64_t byteSum(Vector v) {
+        const Vector s = _mm_sad_epu8(v, zero());
+        return uint64_t(_mm_cvtsi128_si32(s)) + uint64_t(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+    }
+};
 
-// Tile kernel: cubes of |a - t| where the image mask m is 0 within the
-// template (validA), and how many such samples there are.
-Sums cubedSumsSse2(const RowWalk& w) {
-    Sums r;
-    const __m128i zero = _mm_setzero_si128();
-    __m128i cubes = zero, counted = zero;
-    int groups = 0;
-    for (int i = 0; i < w.rows; ++i) {
-        const uint8_t* a = w.a + size_t(i) * w.aStep;
-        const uint8_t* m = w.m + size_t(i) * w.aStep;
-        const size_t row = size_t(i) * w.rowLength;
-        for (int j = 0; j < w.rowLength; j += 16) {
-            if (groups == kMaxGroups) {
-                r.cubesA += laneSum16(cubes);
-                r.countA += byteSum16(counted);
-                cubes = counted = zero;
-                groups = 0;
-            }
-            ++groups;
-            const __m128i valid =
-                _mm_and_si128(_mm_cmpeq_epi8(load16(m + j), zero), load16(w.validA + row + j));
-            cubes = addCubes16(
-                cubes, _mm_and_si128(absDifference16(load16(a + j), load16(w.t + row + j)), valid));
-            counted = _mm_sub_epi8(counted, valid);
+#include "inspection/suspect_search/sampled_score_sums.inc"
+
+}  // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace avx2 {
+
+struct Lanes {
+    using Vector = __m256i;
+    static constexpr int kBytes = 32;
+
+    static Vector load(const uint8_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    static Vector zero() { return _mm256_setzero_si256(); }
+    static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+    static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    static Vector isZero(Vector v) { return _mm256_cmpeq_epi8(v, zero()); }
+    static Vector isNonZero(Vector v) {
+        return _mm256_xor_si256(isZero(v), _mm256_set1_epi8(-1));
+    }
+    static Vector count(Vector counters, Vector mask) { return _mm256_sub_epi8(counters, mask); }
+    static Vector absDifference(Vector a, Vector b) {
+        return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+    }
+    // Lane order does not matter for the sums, so the in-lane unpacks serve.
+    static Vector addCubes(Vector acc, Vector d) {
+        const Vector halves[2] = {_mm256_unpacklo_epi8(d, zero()),
+                                  _mm256_unpackhi_epi8(d, zero())};
+        for (const Vector& half : halves) {
+            const Vector square = _mm256_mullo_epi16(half, half);
+            const Vector lo = _mm256_mullo_epi16(square, half);
+            const Vector hi = _mm256_mulhi_epu16(square, half);
+            acc = _mm256_add_epi32(acc, _mm256_unpacklo_epi16(lo, hi));
+            acc = _mm256_add_epi32(acc, _mm256_unpackhi_epi16(lo, hi));
         }
+        return acc;
     }
-    r.cubesA += laneSum16(cubes);
-    r.countA += byteSum16(counted);
-    return r;
-}
-
-#define TARVIK_AVX2 __attribute__((target("avx2")))
-
-TARVIK_AVX2 inline __m256i load32(const uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-TARVIK_AVX2 inline __m256i absDifference32(__m256i a, __m256i b) {
-    return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
-}
-
-// Lane order does not matter for the sums, so the in-lane unpacks serve.
-TARVIK_AVX2 inline __m256i addCubes32(__m256i acc, __m256i d) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i halves[2] = {_mm256_unpacklo_epi8(d, zero), _mm256_unpackhi_epi8(d, zero)};
-    for (const __m256i& half : halves) {
-        const __m256i square = _mm256_mullo_epi16(half, half);
-        const __m256i lo = _mm256_mullo_epi16(square, half);
-        const __m256i hi = _mm256_mulhi_epu16(square, half);
-        acc = _mm256_add_epi32(acc, _mm256_unpacklo_epi16(lo, hi));
-        acc = _mm256_add_epi32(acc, _mm256_unpackhi_epi16(lo, hi));
+    static uint64_t laneSum(Vector v) {
+        alignas(32) uint32_t lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+        uint64_t s = 0;
+        for (uint32_t l : lanes) s += l;
+        return s;
     }
-    return acc;
-}
-
-TARVIK_AVX2 inline uint64_t laneSum32(__m256i v) {
-    alignas(32) uint32_t lanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
-    uint64_t s = 0;
-    for (uint32_t l : lanes) s += l;
-    return s;
-}
-
-TARVIK_AVX2 inline uint64_t byteSum32(__m256i v) {
-    alignas(32) uint64_t lanes[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes),
-                       _mm256_sad_epu8(v, _mm256_setzero_si256()));
-    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
-}
-
-TARVIK_AVX2 Sums quadrantSumsAvx2(const RowWalk& w, int first, int last) {
-    Sums r;
-    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
-    __m256i sumA = zero, sumB = zero, nzA = zero, nzB = zero;
-    int groups = 0;
-    auto flush = [&]() TARVIK_AVX2 {
-        r.cubesA += laneSum32(sumA);
-        r.cubesB += laneSum32(sumB);
-        r.countA += byteSum32(nzA);
-        r.countB += byteSum32(nzB);
-        sumA = sumB = nzA = nzB = zero;
-        groups = 0;
-    };
-    for (int i = first; i < last; ++i) {
-        const uint8_t* a = w.a + size_t(i) * w.aStep;
-        const size_t row = size_t(i) * w.rowLength;
-        for (int j = 0; j < w.rowLength; j += 32) {
-            if (groups == kMaxGroups) flush();
-            ++groups;
-            const __m256i av = load32(a + j), tv = load32(w.t + row + j);
-            const __m256i va = load32(w.validA + row + j), vb = load32(w.validB + row + j);
-            const __m256i d = absDifference32(av, tv);
-            sumA = addCubes32(sumA, _mm256_and_si256(d, va));
-            sumB = addCubes32(sumB, _mm256_and_si256(d, vb));
-            const __m256i material =
-                _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_or_si256(av, tv), zero), ones);
-            nzA = _mm256_sub_epi8(nzA, _mm256_and_si256(material, va));
-            nzB = _mm256_sub_epi8(nzB, _mm256_and_si256(material, vb));
-        }
+    static uint64_t byteSum(Vector v) {
+        alignas(32) uint64_t lanes[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_sad_epu8(v, zero()));
+        return lanes[0] + lanes[1] + lanes[2] + lanes[3];
     }
-    flush();
-    return r;
-}
+};
 
-TARVIK_AVX2 Sums cubedSumsAvx2(const RowWalk& w) {
-    Sums r;
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i cubes = zero, counted = zero;
-    int groups = 0;
-    for (int i = 0; i < w.rows; ++i) {
-        const uint8_t* a = w.a + size_t(i) * w.aStep;
-        const uint8_t* m = w.m + size_t(i) * w.aStep;
-        const size_t row = size_t(i) * w.rowLength;
-        for (int j = 0; j < w.rowLength; j += 32) {
-            if (groups == kMaxGroups) {
-                r.cubesA += laneSum32(cubes);
-                r.countA += byteSum32(counted);
-                cubes = counted = zero;
-                groups = 0;
-            }
-            ++groups;
-            const __m256i valid = _mm256_and_si256(_mm256_cmpeq_epi8(load32(m + j), zero),
-                                                   load32(w.validA + row + j));
-            cubes = addCubes32(
-                cubes,
-                _mm256_and_si256(absDifference32(load32(a + j), load32(w.t + row + j)), valid));
-            counted = _mm256_sub_epi8(counted, valid);
-        }
-    }
-    r.cubesA += laneSum32(cubes);
-    r.countA += byteSum32(counted);
-    return r;
-}
+#include "inspection/suspect_search/sampled_score_sums.inc"
+
+}  // namespace avx2
+
+#pragma GCC pop_options
 
 // ---- Splitting a row into five phases --------------------------------------
 
@@ -287,14 +181,15 @@ __attribute__((target("ssse3"))) void splitRowSsse3(const uint8_t* row, int widt
     for (; 80 * (block + 1) <= width; ++block) {
         const uint8_t* in = row + 80 * block;
         __m128i loads[kStep];
-        for (int l = 0; l < kStep; ++l) loads[l] = load16(in + 16 * l);
+        for (int l = 0; l < kStep; ++l) loads[l] = sse2::Lanes::load(in + 16 * l);
         for (int p = 0; p < kStep; ++p) {
             __m128i v = _mm_setzero_si128();
             for (int l = 0; l < kStep; ++l)
                 v = _mm_or_si128(
                     v,
                     _mm_shuffle_epi8(
-                        loads[l], load16(reinterpret_cast<const uint8_t*>(shuffles.pick[p][l]))));
+                        loads[l],
+                        sse2::Lanes::load(reinterpret_cast<const uint8_t*>(shuffles.pick[p][l]))));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out[p] + 16 * block), v);
         }
     }
@@ -312,10 +207,6 @@ Corner cornerOf(int w, int h, int tw, int th, int cx, int cy) {
 
 }  // namespace
 
-void useSampledScoresIsa(SampledScoresIsa isa) {
-    baselineOnly.store(isa == SampledScoresIsa::Baseline, std::memory_order_relaxed);
-}
-
 void FifthColumns::build(const uint8_t* img, int width, int stride, int height) {
     rowLength_ = size_t(sampleCount(width));
     planeBytes_ = rowLength_ * size_t(std::max(height, 0));
@@ -323,7 +214,7 @@ void FifthColumns::build(const uint8_t* img, int width, int stride, int height) 
     const size_t bytes = kStep * planeBytes_ + kGroup;
     data_.reset(new uint8_t[bytes]);
     std::memset(data_.get() + kStep * planeBytes_, 0, kGroup);
-    const bool fast = hasSsse3();
+    const bool fast = imaging::cpuRuns(imaging::CpuLevel::Ssse3);
     for (int y = 0; y < height; ++y) {
         uint8_t* out[kStep];
         for (int p = 0; p < kStep; ++p) {
@@ -393,10 +284,10 @@ double QuadrantScorer::score(int cx, int cy) const {
                        samples_.rowLength,
                        samples_.rows};
     const int split = std::min(splitRow_, samples_.rows);
-    const bool avx2 = hasAvx2();
-    const Sums upper = avx2 ? quadrantSumsAvx2(walk, 0, split) : quadrantSumsSse2(walk, 0, split);
-    const Sums lower = avx2 ? quadrantSumsAvx2(walk, split, samples_.rows)
-                            : quadrantSumsSse2(walk, split, samples_.rows);
+    const auto sums =
+        imaging::cpuRuns(imaging::CpuLevel::Avx2) ? &avx2::quadrantSums : &sse2::quadrantSums;
+    const Sums upper = sums(walk, 0, split);
+    const Sums lower = sums(walk, split, samples_.rows);
     const uint64_t sum[4] = {upper.cubesA, upper.cubesB, lower.cubesA, lower.cubesB};
     const uint64_t nonZero[4] = {upper.countA, upper.countB, lower.countA, lower.countB};
     struct Entry {
@@ -440,7 +331,8 @@ double CubedDifferenceScorer::score(int x0, int y0, int w, int h, int cx, int cy
                        nullptr,
                        samples_.rowLength,
                        samples_.rows};
-    const Sums r = hasAvx2() ? cubedSumsAvx2(walk) : cubedSumsSse2(walk);
+    const Sums r = imaging::cpuRuns(imaging::CpuLevel::Avx2) ? avx2::cubedSums(walk)
+                                                             : sse2::cubedSums(walk);
     const uint64_t sum = r.cubesA, taken = r.countA;
     const int64_t count = 1 + int64_t(taken);
     if (count < 10) *fewSamples = true;

@@ -14,11 +14,6 @@
 
 namespace tarvik {
 
-// The instruction sets the scorers may use: the best the processor offers
-// (AVX2, SSSE3), or the x86-64 baseline alone. Tests run both.
-enum class SampledScoresIsa { Best, Baseline };
-void useSampledScoresIsa(SampledScoresIsa isa);
-
 // Every fifth column of an image in five packed planes: plane p holds
 // columns p, p + 5, p + 10, ... of every row. at(x, y) points at the sample
 // of column x in row y, and the samples of x + 5, x + 10, ... follow it.

@@ -4,7 +4,7 @@
 #include <limits>
 #include <new>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 

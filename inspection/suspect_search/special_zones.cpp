@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "inspection/records.h"
 
 namespace tarvik {

@@ -1,7 +1,7 @@
 // Export of the suspected-flaw search. The driver checks the call.
 #include "tarvik.h"
 
-#include "imaging/guarded_call.h"
+#include "base/guarded_call.h"
 #include "inspection/suspect_search/driver.h"
 
 extern "C" TARVIK_API int findSuspectedFlaws(

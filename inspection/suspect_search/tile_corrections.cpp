@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 

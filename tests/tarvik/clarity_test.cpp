@@ -9,9 +9,10 @@
 
 #include "gpu/clarity_cuda.h"
 #include "gpu/cuda_env.h"
-#include "gpu/kernels/zoom_gray.cuh"
 #include "gpu/standin_device.h"
 #include "imaging/clarity.h"
+#include "imaging/clarity_steps.h"
+#include "inspection/gpu_or_cpu.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -90,11 +91,11 @@ protected:
     }
     float cpu(const Gray& g, int shift, int radius, int threshold) {
         return imaging::countClarity(g.data(), g.width, g.stride, g.height, shift, radius,
-                                     threshold, false);
+                                     threshold);
     }
     float gpu(const Gray& g, int shift, int radius, int threshold) {
-        return imaging::countClarity(env, g.data(), g.width, g.stride, g.height, shift, radius,
-                                     threshold, true);
+        return tarvik::countClarity(env, g.data(), g.width, g.stride, g.height, shift, radius,
+                                    threshold, true);
     }
     StandinDevice device;
     CudaEnv env{device};
@@ -163,12 +164,13 @@ TEST_F(Clarity, KnownScores) {
 
 TEST(ClarityDownscale, BoxMeansWithTheLastSourceColumnAndRowLeftOut) {
     auto downscale = [](const Gray& src, int shift) {
-        const Qel::ClarityWorkSize size = Qel::clarityWorkSize(src.width, src.height, shift);
+        const imaging::ClarityWorkSize size =
+            imaging::clarityWorkSize(src.width, src.height, shift);
         Gray out(size.width, size.width, size.height, 0xEE);
-        const Qel::ZoomGrayArgs a{src.data(), src.width,  src.stride, src.height,
-                                  out.data(), size.width, size.height};
+        const imaging::ZoomGrayArgs a{src.data(), src.width,  src.stride, src.height,
+                                      out.data(), size.width, size.height};
         for (int y = 0; y < size.height; ++y)
-            for (int x = 0; x < size.width; ++x) Qel::zoomGrayPixel(a, x, y);
+            for (int x = 0; x < size.width; ++x) imaging::zoomGrayPixel(a, x, y);
         return out;
     };
     Gray big(16, 16, 16);
@@ -210,8 +212,7 @@ TEST_F(Clarity, UnusableArgumentsScoreZeroWithoutTouchingTheDevice) {
                  {g.data(), 20, 19, 20, 1}, {g.data(), 20, 20, 20, INT_MAX}};
     for (const auto& c : cases)
         for (bool useGpu : {false, true})
-            EXPECT_EQ(imaging::countClarity(env, c.img, c.w, c.stride, c.h, 0, c.radius, 20,
-                                            useGpu),
+            EXPECT_EQ(tarvik::countClarity(env, c.img, c.w, c.stride, c.h, 0, c.radius, 20, useGpu),
                       0.0f);
     EXPECT_EQ(device.mallocCount(), 0);
 }

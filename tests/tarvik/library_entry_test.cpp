@@ -115,8 +115,7 @@ TEST(GetSubGray, WithoutAUsableGpuSetsUpOnceAndWorksOnTheCpu) {
     const Gray src = randomGray(64, 64, 64, 11);
     auto cpu = [&](float cx, float cy, float angle) {
         Gray out(20, 20, 20, kUntouched);
-        imaging::subGrayBilinear(src.data(), 64, 64, 64, out.data(), 20, 20, 20, cx, cy, angle,
-                                 false);
+        imaging::subGrayBilinear(src.data(), 64, 64, 64, out.data(), 20, 20, 20, cx, cy, angle);
         return out;
     };
     auto exported = [&](float cx, float cy, float angle, bool gpu) {

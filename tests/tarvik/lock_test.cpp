@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/lock.h"
 #include "gpu/cuda_env.h"
-#include "gpu/lock.h"
 
 namespace {
 

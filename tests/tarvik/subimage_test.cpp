@@ -10,13 +10,14 @@
 #include <random>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "gpu/cuda_env.h"
 #include "gpu/standin_device.h"
 #include "gpu/sub_gray_cuda.h"
 #include "imaging/bilinear_sampler.h"
-#include "imaging/cpu_features.h"
 #include "imaging/nearest_sampler.h"
 #include "imaging/subimage.h"
+#include "inspection/gpu_or_cpu.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -104,9 +105,9 @@ Gray referenceBilinear(const Gray& src, Gray dst, float cx, float cy, float angl
     return dst;
 }
 
-void runBilinear(const Gray& src, Gray& dst, float cx, float cy, float angle, bool gpu = false) {
+void runBilinear(const Gray& src, Gray& dst, float cx, float cy, float angle) {
     imaging::subGrayBilinear(src.data(), src.width, src.stride, src.height, dst.data(), dst.width,
-                             dst.stride, dst.height, cx, cy, angle, gpu);
+                             dst.stride, dst.height, cx, cy, angle);
 }
 
 void runNearest(const Gray& src, Gray& dst, float cx, float cy, float angle) {
@@ -146,7 +147,7 @@ TEST(BilinearSampler, VectorAndScalarLoopsAgreeOnRandomInputs) {
     std::mt19937 rng(2024);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const bool haveVector = imaging::cpuHasAvx2();
+    const bool haveVector = imaging::cpuRuns(imaging::CpuLevel::Avx2);
     for (int trial = 0; trial < 400; ++trial) {
         const int sw = integer(1, 70), sh = integer(1, 50);
         // Tight strides make the last row's gathers run into the buffer end.
@@ -182,7 +183,7 @@ TEST(BilinearSampler, VectorAndScalarLoopsAgreeOnRandomInputs) {
 // A change of one rounding moves a byte only when the value lies within an
 // ulp of a rounding boundary, so bit-identity needs many pixels to show.
 TEST(BilinearSampler, VectorAndScalarLoopsAgreeOnLargeImages) {
-    if (!imaging::cpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!imaging::cpuRuns(imaging::CpuLevel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
     const Gray src = randomGray(700, 704, 600, 77);
     for (float angle : {7.5f, -23.3f, 131.0f, 0.0f}) {
         SCOPED_TRACE(angle);
@@ -293,8 +294,7 @@ TEST(SubGray, InvalidArgumentsWriteNothing) {
     };
     for (const auto& c : cases)
         for (float angle : {0.0f, 20.0f}) {
-            imaging::subGrayBilinear(c.src, c.sw, c.ss, c.sh, c.dst, c.dw, c.ds, c.dh, 8, 8, angle,
-                                     false);
+            imaging::subGrayBilinear(c.src, c.sw, c.ss, c.sh, c.dst, c.dw, c.ds, c.dh, 8, 8, angle);
             imaging::subGrayNearest(c.src, c.sw, c.ss, c.sh, c.dst, c.dw, c.ds, c.dh, 8, 8, angle);
         }
     EXPECT_EQ(dst.pixels, std::vector<uint8_t>(64, kUntouched));
@@ -364,7 +364,7 @@ TEST(NearestSampler, VectorAndScalarLoopsAgreeOnRandomInputs) {
         imaging::sampleNearestScalar(
             {src.data(), sw, ss, sh, scalar.data(), dw, scalar.stride, dh, cx, cy, s, c});
         ASSERT_EQ(scalar.pixels, expected.pixels);
-        if (!imaging::cpuHasAvx2()) continue;
+        if (!imaging::cpuRuns(imaging::CpuLevel::Avx2)) continue;
         const BufferBeforeGuardPage tight(
             std::vector<uint8_t>(src.pixels.begin(), src.pixels.end() - (ss - sw)));
         Gray vector(dw, dw + 2, dh, kUntouched);
@@ -393,7 +393,7 @@ TEST(SubGrayNearest, StraightCropsTheRoundedCorner) {
     }
 }
 
-// The GPU half on the stand-in device, through the toolkit.
+// The GPU half on the stand-in device, through the GPU choice.
 class SubGrayBilinearOnGpu : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -401,8 +401,8 @@ protected:
         ASSERT_TRUE(env.isBuilt());
     }
     void run(const Gray& src, Gray& dst, float cx, float cy, float angle) {
-        imaging::subGrayBilinear(env, src.data(), src.width, src.stride, src.height, dst.data(),
-                                 dst.width, dst.stride, dst.height, cx, cy, angle, true);
+        tarvik::subGrayBilinear(env, src.data(), src.width, src.stride, src.height, dst.data(),
+                                dst.width, dst.stride, dst.height, cx, cy, angle, true);
     }
     gpu::StandinDevice device;
     gpu::CudaEnv env{device};

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "base/cpu_features.h"
 #include "inspection/suspect_search/binary_cad.h"
 #include "inspection/suspect_search/image_cleaning.h"
 #include "inspection/suspect_search/patch_agreement.h"
@@ -239,12 +240,12 @@ TEST(SuspectSearchReference, SampledScoresOnRandomImages) {
                           {120, 70, 120, 64, 30, 64},
                           {75, 60, 80, 16, 11, 17},
                           {6100, 30, 6100, 6000, 12, 6003}};
-    for (auto isa : {tarvik::SampledScoresIsa::Best, tarvik::SampledScoresIsa::Baseline}) {
-        tarvik::useSampledScoresIsa(isa);
+    for (auto level : {imaging::CpuLevel::Avx2, imaging::CpuLevel::Baseline}) {
+        const imaging::CpuLevelCap cap(level);
         unsigned seed = 1;
         for (const Size& z : sizes) {
             SCOPED_TRACE(z.w);
-            SCOPED_TRACE(isa == tarvik::SampledScoresIsa::Best ? "best" : "baseline");
+            SCOPED_TRACE(level == imaging::CpuLevel::Avx2 ? "best" : "baseline");
             Gray img = testing_support::randomGray(z.w, z.stride, z.h, seed++);
             Gray mask = testing_support::randomGray(z.w, z.stride, z.h, seed++);
             for (auto& m : mask.pixels) m = m < 220 ? 0 : m;
@@ -282,7 +283,6 @@ TEST(SuspectSearchReference, SampledScoresOnRandomImages) {
                 }
         }
     }
-    tarvik::useSampledScoresIsa(tarvik::SampledScoresIsa::Best);
 }
 
 TEST(SuspectSearchReference, PatchAgreementOnRandomPatches) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "support/gray_image.h"
 
 namespace {
@@ -29,9 +30,8 @@ float score(const Gray& img, const Gray& tpl, const Args& a, const uint8_t* mask
 // The same score without the AVX2 kernels.
 float baselineScore(const Gray& img, const Gray& tpl, const Args& a,
                     const uint8_t* mask = nullptr) {
-    return imaging::detail::matchTemplateScoreBaseline(
-        img.data(), img.width, img.stride, img.height, tpl.data(), tpl.width, tpl.stride,
-        tpl.height, a.centreX, a.centreY, a.step, mask, a.skipOutside, a.useMsd);
+    const imaging::CpuLevelCap baseline(imaging::CpuLevel::Baseline);
+    return score(img, tpl, a, mask);
 }
 
 float rotatedScore(const Gray& img, const Gray& tpl, float cx, float cy, float angle, bool skip,

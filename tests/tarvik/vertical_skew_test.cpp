@@ -10,7 +10,7 @@
 #include "gpu/cuda_env.h"
 #include "gpu/skew_vertical_cuda.h"
 #include "gpu/standin_device.h"
-#include "imaging/vertical_skew.h"
+#include "inspection/gpu_or_cpu.h"
 
 namespace {
 
@@ -92,9 +92,9 @@ protected:
         ASSERT_TRUE(env.isBuilt());
     }
     void run(const Dib& src, int srcY, int rows, float shift, Dib& dst, int dstY, bool useGpu) {
-        imaging::skewVerticalDIB(env, src.data(), src.width, src.stride, src.height, srcY, rows,
-                                 shift, dst.data(), dst.width, dst.stride, dst.height, dstY,
-                                 useGpu);
+        tarvik::skewVerticalDIB(env, src.data(), src.width, src.stride, src.height, srcY, rows,
+                                shift, dst.data(), dst.width, dst.stride, dst.height, dstY,
+                                useGpu);
     }
     StandinDevice device;
     CudaEnv env{device};
@@ -242,10 +242,10 @@ TEST_F(VerticalSkew, UnusableArgumentsWriteNothing) {
         for (float shift : {0.05f, 4.0f})
             for (bool useGpu : {false, true}) {
                 Dib dst(10, 30, 10, 0x44);
-                imaging::skewVerticalDIB(env, c.nullSrc ? nullptr : src.data(), c.w, c.srcStride,
-                                         c.srcHeight, c.srcY, c.rows, shift,
-                                         c.nullDst ? nullptr : dst.data(), c.dw, c.dstStride,
-                                         c.dh, c.dstY, useGpu);
+                tarvik::skewVerticalDIB(env, c.nullSrc ? nullptr : src.data(), c.w, c.srcStride,
+                                        c.srcHeight, c.srcY, c.rows, shift,
+                                        c.nullDst ? nullptr : dst.data(), c.dw, c.dstStride,
+                                        c.dh, c.dstY, useGpu);
                 EXPECT_EQ(dst.bytes, std::vector<uint8_t>(300, 0x44));
             }
     EXPECT_EQ(device.mallocCount(), 0);

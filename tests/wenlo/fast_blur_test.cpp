@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "support/gray_image.h"
 #include "wenlo.h"
 
@@ -90,7 +91,7 @@ TEST(FastBlurGray8, ARadiusBelowOneOrAnUnusableImageChangesNothing) {
 namespace {
 
 TEST(FastBlurGray8, VectorAndScalarIntegralRowsAgree) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!imaging::cpuRuns(imaging::CpuLevel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 rng(21);
     for (int width : {1, 7, 8, 9, 15, 16, 17, 63, 1000}) {
         const Gray row = testing_support::randomGray(width, width, 1, rng());

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/numeric.h"
 #include "imaging/edge_point.h"
 #include "imaging/finders.h"
-#include "imaging/numeric.h"
 #include "inspection/inspect/cascade/cuts.h"
 #include "inspection/inspect/checks/arc_windows.h"
 #include "inspection/inspect/windows/point_lists.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "base/numeric.h"
 #include "imaging/edge_point.h"
 #include "imaging/finders.h"
-#include "imaging/numeric.h"
 #include "imaging/thinning.h"
 #include "inspection/inspect/windows/point_lists.h"
 

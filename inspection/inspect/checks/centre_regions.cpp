@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 #include "imaging/thinning.h"
 #include "inspection/inspect/windows/cad_direction_extent.h"

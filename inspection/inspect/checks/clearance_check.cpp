@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 #include "imaging/thinning.h"
 #include "inspection/inspect/windows/geometry.h"

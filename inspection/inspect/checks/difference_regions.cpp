@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/window_edits.h"

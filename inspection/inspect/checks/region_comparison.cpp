@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/numeric.h"
 #include "imaging/morphology.h"
-#include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/inspect/windows/cad_direction_extent.h"
 #include "inspection/inspect/windows/geometry.h"

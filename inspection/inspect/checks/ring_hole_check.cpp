@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/numeric.h"
 #include "imaging/edge_point.h"
 #include "imaging/finders.h"
 #include "imaging/fit_residuals.h"
-#include "imaging/numeric.h"
 #include "inspection/inspect/windows/geometry.h"
 #include "inspection/inspect/windows/point_lists.h"
 #include "inspection/records.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/inspect/windows/geometry.h"
 #include "inspection/records.h"

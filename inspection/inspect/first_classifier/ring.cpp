@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "imaging/fit_residuals.h"
-#include "imaging/numeric.h"
 #include "inspection/inspect/checks/skeleton_arcs.h"
 #include "inspection/inspect/first_classifier/ring_fill.h"
 #include "inspection/inspect/first_classifier/scans.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/numeric.h"
 #include "imaging/box_blur.h"
 #include "imaging/morphology.h"
-#include "imaging/numeric.h"
 #include "imaging/seed_fill.h"
 #include "imaging/template_match.h"
 #include "inspection/inspect/checks/difference_regions.h"

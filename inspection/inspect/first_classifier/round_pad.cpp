@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "imaging/fit_residuals.h"
-#include "imaging/numeric.h"
 #include "inspection/inspect/checks/round_pad_check.h"
 #include "inspection/inspect/first_classifier/scans.h"
 #include "inspection/inspect/windows/point_lists.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "imaging/fit_residuals.h"
 #include "imaging/fitting.h"
-#include "imaging/numeric.h"
 #include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "base/numeric.h"
 #include "imaging/edge_point.h"
 #include "imaging/finders.h"
 #include "imaging/fitting.h"
-#include "imaging/numeric.h"
 #include "inspection/inspect/windows/cad_lookups.h"
 #include "inspection/inspect/windows/geometry.h"
 #include "inspection/records.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/thinning.h"
 #include "inspection/inspect/line_width/angle.h"
 #include "inspection/inspect/windows/geometry.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "base/numeric.h"
 #include "imaging/box_blur.h"
 #include "imaging/morphology.h"
-#include "imaging/numeric.h"
 #include "imaging/template_match.h"
 #include "imaging/thinning.h"
 #include "inspection/inspect/second_classifier/pad_fill.h"

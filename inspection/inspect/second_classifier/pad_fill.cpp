@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/inspect/windows/geometry.h"
 #include "inspection/records.h"

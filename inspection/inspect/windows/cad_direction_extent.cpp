@@ -1,6 +1,6 @@
 #include "inspection/inspect/windows/cad_direction_extent.h"
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 

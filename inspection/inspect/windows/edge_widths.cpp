@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 #include "imaging/seed_fill.h"
 #include "inspection/inspect/windows/geometry.h"
 

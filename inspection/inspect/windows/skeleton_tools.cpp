@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "base/numeric.h"
 #include "imaging/fitting.h"
-#include "imaging/numeric.h"
 #include "inspection/inspect/windows/geometry.h"
 
 namespace tarvik {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "imaging/numeric.h"
+#include "base/numeric.h"
 
 namespace tarvik {
 
