@@ -91,22 +91,22 @@ int32_t reportScore(float s);
 
 // The entries of the host's float settings by what each one sets, and the
 // flaw code each governs. This is the one place that says at which position
-// of the host's array a setting stands. Thresholds are compared with the
-// measure named; "pixels" are those of the 120x120 windows.
+// of the host's array a setting stands. Each is a threshold on the measure
+// named; "(x f)" marks one multiplied by the width factor, and "pixels" are
+// those of the 120x120 windows.
 enum class InspectParam : int {
-    kZoomedExtraRatio = 0,       // 210: reach of extra material beside a line over the CAD
-                                 //   half-width there (twice-scale planes), times the width
-                                 //   factor
-    kZoomedMissingRatio = 1,     // 200: the same for missing material
-    kZoomedExtraWidth = 2,       // 211: that reach in pixels, times the width factor; also the
-                                 //   score of the first classifier's border test at a line
-    kZoomedMissingWidth = 3,     // 201: the same for missing material; also the score of 201
-                                 //   when nothing in the image matches the CAD piece
+    kZoomedExtraRatio = 0,       // 210 (x f): reach of extra material beside a line over the
+                                 //   CAD half-width there, on the twice-scale planes
+    kZoomedMissingRatio = 1,     // 200 (x f): the same for missing material
+    kZoomedExtraWidth = 2,       // 211 (x f): that reach in pixels; also the score of the
+                                 //   first classifier's border test at a line
+    kZoomedMissingWidth = 3,     // 201 (x f): the same for missing material; also the score
+                                 //   of 201 when nothing in the image matches the CAD piece
     kEnclosedVoidRatio = 4,      // 3: a void's extent across a line over the line's width;
                                  //   1.0 or more reports it without its confirmation on the
                                  //   twice-scale planes
-    kLineWidening = 5,           // 220: relative widening of a line, times the width factor
-    kLineNarrowing = 6,          // 221: relative narrowing of a line, times the width factor
+    kLineWidening = 5,           // 220 (x f): relative widening of a line
+    kLineNarrowing = 6,          // 221 (x f): relative narrowing of a line
     kClearanceNarrowing = 7,     // 23: relative narrowing of the clearance to the next
                                  //   conductor; above 0.01 the clearance check runs
     kLineRegionDifference = 8,   // 5: region difference at a line; at least the score of an
@@ -122,7 +122,7 @@ enum class InspectParam : int {
     kOtherMissing = 15,          // 18: missing width at a class-0 feature; also the score of
                                  //   18 when nothing in the image matches
     kHoleInFeature = 16,         // 4: size in pixels of a hole inside another feature
-    kRingHoleOffset = 17,        // 10: offset in pixels of a ring's hole centre
+    kRingHoleOffset = 17,        // 10: offset in pixels of a ring's hole centre from the CAD's
     kRingGapDegrees = 18,        // 11: gap angle of a ring
     kClosedRingExtra = 19,       // 14: extra material at the hole or outer edge of a ring
                                  //   whose skeleton has no end point
@@ -157,7 +157,8 @@ enum class InspectLimit : int {
     kClass4Reach = 2,            // pixels around the centre the CAD test that turns class 0
                                  //   into class 4 looks at (at most 60)
     kThinCadWidth = 3,           // a CAD line this wide or narrower is judged narrowed by the
-                                 //   image width against kThinImageWidth, not by a ratio
+                                 //   image width against kThinImageWidth, not by a ratio (the
+                                 //   second classifier compares half-widths with both)
     kThinImageWidth = 4,         // an image line this wide or narrower on such a thin CAD line
                                  //   reports 221
 };
