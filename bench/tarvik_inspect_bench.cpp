@@ -107,7 +107,7 @@ void BM_InspectCandidateWindowsAlignmentClass(benchmark::State& state) {
     std::vector<FlawReport> reports(16);
     const tarvik::InspectCall call = callOn(b, cad, candidates, reports);
     const tarvik::InspectSettings settings = tarvik::deriveInspectSettings(call);
-    const tarvik::InspectWorkMemory memory;
+    tarvik::InspectWorkMemory memory;
     const tarvik::InspectContext context{call, settings, memory};
     for (auto _ : state) {
         for (const CandidatePair& p : candidates) {

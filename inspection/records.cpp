@@ -20,19 +20,19 @@ InspectParams InspectParams::fromHost(const float* values, int count) {
     InspectParams params;
     if (values == nullptr) return params;
     const int n = count < kCount ? count : kCount;
-    for (int k = 0; k < n; ++k) params.p[k] = values[k];
+    for (int k = 0; k < n; ++k) params.values_[k] = values[k];
     return params;
 }
 
 InspectLimits InspectLimits::fromHost(const int32_t* values) {
     InspectLimits limits;
     if (values == nullptr) return limits;
-    for (int k = 0; k < kCount; ++k) limits.l[k] = values[k];
+    for (int k = 0; k < kCount; ++k) limits.values_[k] = values[k];
     return limits;
 }
 
 float widthFactor(const InspectLimits& limits) {
-    float tolerance = static_cast<float>(limits[0]) / 100.0f;
+    float tolerance = static_cast<float>(limits[InspectLimit::kWidthTolerancePercent]) / 100.0f;
     if (tolerance < 0.0f) tolerance = 0.0f;
     if (tolerance > 1.0f) tolerance = 1.0f;
     return 1.0f + tolerance;
@@ -53,10 +53,17 @@ const float* WidthTable::lookUp(float w) const {
     return taken;
 }
 
+float widthEntryValue(const float* entry, InspectParam k) {
+    return entry[1 + hostIndex(k)];
+}
+
 InspectParams withWidthEntry(const InspectParams& params, const float* entry) {
     InspectParams out = params;
     if (entry == nullptr) return out;
-    for (int k = 0; k < 8; ++k) out.p[k] = entry[k + 1];
+    for (int k = 0; k < WidthTable::kReplacedSettings; ++k) {
+        const InspectParam setting = static_cast<InspectParam>(k);
+        out[setting] = widthEntryValue(entry, setting);
+    }
     return out;
 }
 

@@ -89,42 +89,135 @@ constexpr bool isReportedFlawCode(int32_t code) {
 // zero, saturated to the int32 range; NaN gives 0.
 int32_t reportScore(float s);
 
-// The host's float settings, P[0..34]; entries the host does not supply read
-// as 0.
-struct InspectParams {
+// The entries of the host's float settings by what each one sets, and the
+// flaw code each governs. This is the one place that says at which position
+// of the host's array a setting stands. Each is a threshold on the measure
+// named; "(x f)" marks one multiplied by the width factor, and "pixels" are
+// those of the 120x120 windows.
+enum class InspectParam : int {
+    kZoomedExtraRatio = 0,       // 210 (x f): reach of extra material beside a line over the
+                                 //   CAD half-width there, on the twice-scale planes
+    kZoomedMissingRatio = 1,     // 200 (x f): the same for missing material
+    kZoomedExtraWidth = 2,       // 211 (x f): that reach in pixels; also the score of the
+                                 //   first classifier's border test at a line
+    kZoomedMissingWidth = 3,     // 201 (x f): the same for missing material; also the score
+                                 //   of 201 when nothing in the image matches the CAD piece
+    kEnclosedVoidRatio = 4,      // 3: a void's extent across a line over the line's width;
+                                 //   1.0 or more reports it without its confirmation on the
+                                 //   twice-scale planes
+    kLineWidening = 5,           // 220 (x f): relative widening of a line
+    kLineNarrowing = 6,          // 221 (x f): relative narrowing of a line
+    kClearanceNarrowing = 7,     // 23: relative narrowing of the clearance to the next
+                                 //   conductor; above 0.01 the clearance check runs
+    kLineRegionDifference = 8,   // 5: region difference at a line; at least the score of an
+                                 //   unmeasurable one
+    kUnreadParam = 9,            // not read
+    kRoundPadExtra = 10,         // 8: outward deviation of a circular pad's outline, extra
+                                 //   width at a circular pad; also its border-test score
+    kRoundPadMissing = 11,       // 9: inward deviation, missing width at a circular pad; also
+                                 //   the score of 9 when nothing in the image matches
+    kRoundPadRadiusPixels = 12,  // 7: radius difference of a circular pad in pixels
+    kRoundPadRadiusRatio = 13,   // 6: radius difference of a circular pad over its radius
+    kOtherExtra = 14,            // 19: extra width at a class-0 feature
+    kOtherMissing = 15,          // 18: missing width at a class-0 feature; also the score of
+                                 //   18 when nothing in the image matches
+    kHoleInFeature = 16,         // 4: size in pixels of a hole inside another feature
+    kRingHoleOffset = 17,        // 10: offset in pixels of a ring's hole centre from the CAD's
+    kRingGapDegrees = 18,        // 11: gap angle of a ring
+    kClosedRingExtra = 19,       // 14: extra material at the hole or outer edge of a ring
+                                 //   whose skeleton has no end point
+    kClosedRingMissing = 20,     // 15: missing material there
+    kOpenRingExtra = 21,         // 16: extra material at the hole or outer edge of a ring
+                                 //   whose skeleton has one end point
+    kOpenRingMissing = 22,       // 17: missing material there
+    kRegionDifference = 23,      // 29: region difference at features other than lines; at
+                                 //   least the score of an unmeasurable one
+    kRectPadExtra = 24,          // 25: extra width at a rectangular pad; also its border-test
+                                 //   score
+    kRectPadMissing = 25,        // 24: missing width at a rectangular pad; also the score of
+                                 //   24 when nothing in the image matches
+    kHoleInRectPad = 26,         // 26: size in pixels of a hole inside a rectangular pad
+    kRectPadHalfWidth = 27,      // 28: half-width difference of a rectangular pad in pixels
+    kRectPadWidthRatio = 28,     // 27: that difference over the pad's half-width
+    kRingHoleLargerRatio = 29,   // 1401: a listed ring hole larger than in the CAD, relative;
+                                 //   any of the four ring-hole settings set runs that check
+    kRingHoleSmallerRatio = 30,  // 1402: smaller, relative
+    kRingHoleLargerPixels = 31,  // 1403: larger, in pixels
+    kRingHoleSmallerPixels = 32, // 1404: smaller, in pixels
+    kClass4Extra = 33,           // 190: extra width at a class-4 feature
+    kClass4Missing = 34,         // 180: missing width at a class-4 feature
+};
+
+// The entries of the host's integer limits by what each one sets; the one
+// place that says at which position of the host's block a limit stands.
+enum class InspectLimit : int {
+    kWidthTolerancePercent = 0,  // the width factor is 1 + this / 100 (clamped to 0..1) where
+                                 //   the CAD line bends near the candidate, else 1
+    kUnreadLimit = 1,            // not read
+    kClass4Reach = 2,            // pixels around the centre the CAD test that turns class 0
+                                 //   into class 4 looks at (at most 60)
+    kThinCadWidth = 3,           // a CAD line this wide or narrower is judged narrowed by the
+                                 //   image width against kThinImageWidth, not by a ratio (the
+                                 //   second classifier compares half-widths with both)
+    kThinImageWidth = 4,         // an image line this wide or narrower on such a thin CAD line
+                                 //   reports 221
+};
+
+// The position of a setting or limit in the host's array.
+constexpr int hostIndex(InspectParam k) { return static_cast<int>(k); }
+constexpr int hostIndex(InspectLimit k) { return static_cast<int>(k); }
+
+// The host's float settings; entries the host does not supply read as 0.
+class InspectParams {
+public:
     static constexpr int kCount = 35;
-    float p[kCount] = {};
 
     static InspectParams fromHost(const float* values, int count);
-    float operator[](int k) const { return p[k]; }
+    float operator[](InspectParam k) const { return values_[hostIndex(k)]; }
+    float& operator[](InspectParam k) { return values_[hostIndex(k)]; }
+
+private:
+    float values_[kCount] = {};
 };
 
-// The host's five integer limits, L[0..4]; a missing block reads as 0.
-struct InspectLimits {
+// The host's five integer limits; a missing block reads as 0.
+class InspectLimits {
+public:
     static constexpr int kCount = 5;
-    int32_t l[kCount] = {};
 
     static InspectLimits fromHost(const int32_t* values);
-    int32_t operator[](int k) const { return l[k]; }
+    int32_t operator[](InspectLimit k) const { return values_[hostIndex(k)]; }
+    int32_t& operator[](InspectLimit k) { return values_[hostIndex(k)]; }
+
+private:
+    int32_t values_[kCount] = {};
 };
 
-// 1 + L[0] / 100, the fraction formed in float and clamped to 0..1 first.
+// 1 + kWidthTolerancePercent / 100, the fraction formed in float and clamped
+// to 0..1 first.
 float widthFactor(const InspectLimits& limits);
 
-// Optional table of entries of 9 floats: e[0] a CAD line's full width, e[1..8]
-// the replacements of P[0..7] for lines of that width class.
+// Optional table of entries of 9 floats: e[0] a CAD line's full width, then
+// the replacements, for lines of that width class, of the first eight
+// settings (kZoomedExtraRatio to kClearanceNarrowing) in their order.
 struct WidthTable {
     static constexpr int kEntryFloats = 9;
+    static constexpr int kReplacedSettings = kEntryFloats - 1;
     const float* entries = nullptr;
     int count = 0;
 
-    // The entry in force for a measured CAD width, or null when the P values
+    // The entry in force for a measured CAD width, or null when the settings
     // stay. The best width is held truncated to a whole number, starting at
     // 99999; an entry is taken when its width exceeds w and is below the best.
     const float* lookUp(float w) const;
 };
 
-// P with P[0..7] replaced by e[1..8] of a width-table entry (none: P as is).
+// The float of a width-table entry that replaces setting k, one of the first
+// WidthTable::kReplacedSettings settings.
+float widthEntryValue(const float* entry, InspectParam k);
+
+// The settings with the first eight replaced by a width-table entry's (none:
+// as they are).
 InspectParams withWidthEntry(const InspectParams& params, const float* entry);
 
 }  // namespace tarvik

@@ -66,7 +66,7 @@ bool padBackgroundNear(const InspectCall& call, int x, int y) {
 
 void prepareCandidateWindows(const InspectContext& context, CandidateState& candidate) {
     const InspectCall& call = context.call;
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
 
     candidate.hasBranchedLine =
         cutCadWindow(call, memory.cadWindow(), candidate.cadX, candidate.cadY);

@@ -25,7 +25,7 @@ int overhang(int p, int length) {
 
 }  // namespace
 
-void alignCoarsely(const InspectWorkMemory& memory, int imgWidth, int imgHeight,
+void alignCoarsely(InspectWorkMemory& memory, int imgWidth, int imgHeight,
                    CandidateState& candidate) {
     uint8_t* image = memory.scratchWindow(0);
     uint8_t* cad = memory.scratchWindow(1);

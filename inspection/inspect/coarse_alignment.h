@@ -11,7 +11,7 @@ namespace tarvik {
 // hangs over the test image's edge) and searches the 13x13 even offsets
 // -12..12 for the best squared-difference score of S1 over S0. Sets the
 // state's (dx, dy); (0, 0) when S1 is empty or no score is positive.
-void alignCoarsely(const InspectWorkMemory& memory, int imgWidth, int imgHeight,
+void alignCoarsely(InspectWorkMemory& memory, int imgWidth, int imgHeight,
                    CandidateState& candidate);
 
 }  // namespace tarvik

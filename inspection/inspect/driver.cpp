@@ -93,7 +93,7 @@ int runInspect(const InspectCall& call, const CandidateCascade& cascade) {
 
     correctCadInPlace(host);
 
-    const InspectWorkMemory memory;
+    InspectWorkMemory memory;
     const InspectContext context{host, settings, memory};
     ReportList reports(host.reports, host.reportCapacity);
 

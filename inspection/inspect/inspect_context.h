@@ -1,5 +1,5 @@
 // What every step of one inspection shares: the host's call, the values
-// derived from its settings, and the work memory.
+// derived from its settings, and the work memory, which the steps write.
 #pragma once
 
 #include "inspection/inspect/inspect_call.h"
@@ -11,7 +11,7 @@ namespace tarvik {
 struct InspectContext {
     const InspectCall& call;
     const InspectSettings& settings;
-    const InspectWorkMemory& memory;
+    InspectWorkMemory& memory;
 };
 
 }  // namespace tarvik

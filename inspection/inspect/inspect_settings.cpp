@@ -4,10 +4,10 @@ namespace tarvik {
 
 namespace {
 
-// L[0] / 100 in float, clamped to 0..1: the fraction that widthFactor adds
-// to 1, kept apart because 1 + f drops low bits of f.
+// The width tolerance / 100 in float, clamped to 0..1: the fraction that
+// widthFactor adds to 1, kept apart because 1 + f drops low bits of f.
 float widthFactorFractionOf(const InspectLimits& limits) {
-    float fraction = static_cast<float>(limits[0]) / 100.0f;
+    float fraction = static_cast<float>(limits[InspectLimit::kWidthTolerancePercent]) / 100.0f;
     if (fraction < 0.0f) fraction = 0.0f;
     if (fraction > 1.0f) fraction = 1.0f;
     return fraction;

@@ -9,9 +9,9 @@
 namespace tarvik {
 
 struct InspectSettings {
-    InspectParams params;           // P[0..34], absent entries 0
-    InspectLimits limits;           // L[0..4], a missing block 0
-    float widthFactorFraction = 0;  // L[0] / 100 clamped to 0..1
+    InspectParams params;           // absent entries 0
+    InspectLimits limits;           // a missing block 0
+    float widthFactorFraction = 0;  // the width tolerance / 100 clamped to 0..1
     WidthTable widthTable;          // empty when the host passed none
     int32_t holeOriginX = 0, holeOriginY = 0;
     int cellWidth = 0, cellHeight = 0;  // tile cell of the TileOffsetGrid; 0 on a tiny image

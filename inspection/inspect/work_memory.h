@@ -11,6 +11,9 @@
 //   zoomed image plane 240x240
 //   scratch plane      240x240  S0..S3 (four 120x120 windows), or whole
 //   arc plane          401x401
+//
+// Writable planes come only from a non-const work memory; a const one hands
+// out read-only planes.
 #pragma once
 
 #include <cstddef>
@@ -45,28 +48,45 @@ public:
     // Throws std::bad_alloc when the memory cannot be had.
     InspectWorkMemory();
 
-    int16_t* fillScratch() const { return fillScratch_.get(); }
-    int32_t* edgePoints() const { return edgePoints_.get(); }
+    int16_t* fillScratch() { return fillScratch_.get(); }
+    const int16_t* fillScratch() const { return fillScratch_.get(); }
+    int32_t* edgePoints() { return edgePoints_.get(); }
+    const int32_t* edgePoints() const { return edgePoints_.get(); }
 
-    uint8_t* rawImageWindow() const { return at(kRawImageWindowAt); }
-    uint8_t* workArea() const { return at(kWorkAreaAt); }
+    uint8_t* rawImageWindow() { return at(kRawImageWindowAt); }
+    const uint8_t* rawImageWindow() const { return at(kRawImageWindowAt); }
+    uint8_t* workArea() { return at(kWorkAreaAt); }
+    const uint8_t* workArea() const { return at(kWorkAreaAt); }
     // Work plane k (0..3) of the work area, 240x240.
-    uint8_t* workPlane(int k) const { return at(kWorkAreaAt + size_t(k) * kPlaneBytes); }
-    uint8_t* cadWindow() const { return at(kCadWindowAt); }
-    uint8_t* imageWindow() const { return at(kImageWindowAt); }
-    uint8_t* zoomedCadPlane() const { return at(kZoomedCadPlaneAt); }
-    uint8_t* zoomedImagePlane() const { return at(kZoomedImagePlaneAt); }
-    uint8_t* scratchPlane() const { return at(kScratchPlaneAt); }
+    uint8_t* workPlane(int k) { return at(workPlaneAt(k)); }
+    const uint8_t* workPlane(int k) const { return at(workPlaneAt(k)); }
+    uint8_t* cadWindow() { return at(kCadWindowAt); }
+    const uint8_t* cadWindow() const { return at(kCadWindowAt); }
+    uint8_t* imageWindow() { return at(kImageWindowAt); }
+    const uint8_t* imageWindow() const { return at(kImageWindowAt); }
+    uint8_t* zoomedCadPlane() { return at(kZoomedCadPlaneAt); }
+    const uint8_t* zoomedCadPlane() const { return at(kZoomedCadPlaneAt); }
+    uint8_t* zoomedImagePlane() { return at(kZoomedImagePlaneAt); }
+    const uint8_t* zoomedImagePlane() const { return at(kZoomedImagePlaneAt); }
+    uint8_t* scratchPlane() { return at(kScratchPlaneAt); }
+    const uint8_t* scratchPlane() const { return at(kScratchPlaneAt); }
     // Scratch window Sk (0..3), 120x120, inside the scratch plane.
-    uint8_t* scratchWindow(int k) const { return at(kScratchPlaneAt + size_t(k) * kWindowBytes); }
-    uint8_t* arcPlane() const { return at(kArcPlaneAt); }
+    uint8_t* scratchWindow(int k) { return at(scratchWindowAt(k)); }
+    const uint8_t* scratchWindow(int k) const { return at(scratchWindowAt(k)); }
+    uint8_t* arcPlane() { return at(kArcPlaneAt); }
+    const uint8_t* arcPlane() const { return at(kArcPlaneAt); }
 
 private:
     struct Free {
         void operator()(void* p) const { std::free(p); }
     };
 
-    uint8_t* at(size_t offset) const { return windows_.get() + offset; }
+    static constexpr size_t workPlaneAt(int k) { return kWorkAreaAt + size_t(k) * kPlaneBytes; }
+    static constexpr size_t scratchWindowAt(int k) {
+        return kScratchPlaneAt + size_t(k) * kWindowBytes;
+    }
+    uint8_t* at(size_t offset) { return windows_.get() + offset; }
+    const uint8_t* at(size_t offset) const { return windows_.get() + offset; }
 
     std::unique_ptr<int16_t, Free> fillScratch_;
     std::unique_ptr<int32_t, Free> edgePoints_;

@@ -27,6 +27,7 @@ using region_sketch::Gray;
 using region_sketch::plane;
 using tarvik::CascadeOutcome;
 using tarvik::StepVerdict;
+using enum tarvik::InspectParam;
 
 constexpr uint8_t kLine = 170, kPad = 160, kRoundPad = 180, kOther = 100, k151 = 151,
                   kZone = 152;
@@ -35,12 +36,14 @@ constexpr uint8_t kLine = 170, kPad = 160, kRoundPad = 180, kOther = 100, k151 =
 // driver's windows loaded from them unshifted and no bands.
 struct Bench {
     Gray cad = plane(120), img = plane(120);
-    std::vector<float> params = std::vector<float>(35, 1.0e9f);
+    std::vector<float> params = std::vector<float>(35, 1.0e9f);  // the host's array
     tarvik::InspectCall call;
     tarvik::InspectSettings settings;
     tarvik::InspectWorkMemory memory;
     tarvik::CandidateState candidate;
     tarvik::CascadeState state;
+
+    void param(tarvik::InspectParam k, float v) { params[size_t(tarvik::hostIndex(k))] = v; }
 
     tarvik::InspectContext context() {
         call.cad = cad.data();
@@ -68,9 +71,10 @@ struct Bench {
         const tarvik::InspectContext c = context();
         loadWindows();
         candidate.featureClass = featureClass;
-        if (StepVerdict v = tarvik::isolateCentrePiece(c, candidate, state)) return v;
-        tarvik::applyWidthGuard(c, candidate);
-        return tarvik::compareCandidateRegions(c, candidate, state);
+        const tarvik::CentrePieceStep centre = tarvik::isolateCentrePiece(c, candidate, state);
+        if (centre.verdict) return centre.verdict;
+        tarvik::applyWidthGuard(centre.piece, candidate);
+        return tarvik::compareCandidateRegions(c, centre.piece, candidate, state);
     }
 };
 
@@ -197,23 +201,25 @@ TEST(CascadeRegionComparison, ExtraMaterialNearTheCentreIsJudgedByTheFullClass) 
     struct Case {
         const char* name;
         uint8_t code;
-        float p8, p23;
+        float lineThreshold, otherThreshold;
         bool zone151;
         Verdict want;
         bool low;
     };
+    // Thresholds: kLineRegionDifference, kRegionDifference.
     const Case cases[] = {
-        {"line above P[8]", kLine, 5, 1e9f, false, {true, kReport, 5, 7.0f}, false},
-        {"line at P[8] is low", kLine, 7, 1e9f, false, {false, kReport, 0, 0}, true},
-        {"pad above P[23]", kPad, 1e9f, 6.5f, false, {true, kReport, 29, 7.0f}, false},
-        {"pad at P[23] is low", kPad, 1e9f, 7, false, {false, kReport, 0, 0}, true},
-        {"pad above P[23] next to a 151", kPad, 1e9f, 5, true, {true, kNoReport, 0, 0}, false},
+        {"line above its threshold", kLine, 5, 1e9f, false, {true, kReport, 5, 7.0f}, false},
+        {"line at its threshold is low", kLine, 7, 1e9f, false, {false, kReport, 0, 0}, true},
+        {"pad above its threshold", kPad, 1e9f, 6.5f, false, {true, kReport, 29, 7.0f}, false},
+        {"pad at its threshold is low", kPad, 1e9f, 7, false, {false, kReport, 0, 0}, true},
+        {"pad above its threshold next to a 151", kPad, 1e9f, 5, true, {true, kNoReport, 0, 0},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b;
-        b.params[8] = c.p8;
-        b.params[23] = c.p23;
+        b.param(kLineRegionDifference, c.lineThreshold);
+        b.param(kRegionDifference, c.otherThreshold);
         // The feature lies 4 rows below the centre so that a 151 can come first.
         box(b.cad, 0, 64, 119, 71, c.code);
         box(b.img, 0, 64, 119, 71, 255);
@@ -245,16 +251,16 @@ TEST(CascadeRegionComparison, TheExtraMarkReportsAtLeastFifty) {
         Verdict want;
     };
     const Case cases[] = {
-        {"line, P[8] 20", true, 20, false, {true, kReport, 5, 50.0f}},
-        {"line, P[8] 80", true, 80, false, {true, kReport, 5, 80.0f}},
-        {"pad, P[23] 20", false, 20, false, {true, kReport, 29, 50.0f}},
-        {"pad, P[23] 80", false, 80, false, {true, kReport, 29, 80.0f}},
+        {"line, kLineRegionDifference 20", true, 20, false, {true, kReport, 5, 50.0f}},
+        {"line, kLineRegionDifference 80", true, 80, false, {true, kReport, 5, 80.0f}},
+        {"pad, kRegionDifference 20", false, 20, false, {true, kReport, 29, 50.0f}},
+        {"pad, kRegionDifference 80", false, 80, false, {true, kReport, 29, 80.0f}},
         {"pad next to a 151", false, 20, true, {true, kNoReport, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b;
-        (c.line ? b.params[8] : b.params[23]) = c.threshold;
+        b.param(c.line ? kLineRegionDifference : kRegionDifference, c.threshold);
         if (c.line)
             box(b.cad, 40, 58, 80, 61, kLine);  // 164 pixels
         else
@@ -286,10 +292,10 @@ TEST(CascadeRegionComparison, NoMatchingPieceReportsTheFullClassesMissingCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b;
-        b.params[3] = 0.3f;
-        b.params[15] = 0.4f;
-        b.params[25] = 0.5f;
-        b.params[11] = 0.6f;
+        b.param(kZoomedMissingWidth, 0.3f);
+        b.param(kOtherMissing, 0.4f);
+        b.param(kRectPadMissing, 0.5f);
+        b.param(kRoundPadMissing, 0.6f);
         box(b.cad, 50, 50, 69, 69, c.code);
         if (c.zone) b.cad.at(61, 61) = kZone;
         box(b.img, 58, 84, 62, 88, 255);  // 15 rows below the piece
@@ -324,8 +330,10 @@ TEST(CascadeWidthGuard, ALineWhoseImageHalfWidthExceeds25BecomesClassZero) {
         const tarvik::InspectContext context = b.context();
         b.loadWindows();
         b.candidate.featureClass = c.featureClass;
-        ASSERT_FALSE(tarvik::isolateCentrePiece(context, b.candidate, b.state));
-        tarvik::applyWidthGuard(context, b.candidate);
+        const tarvik::CentrePieceStep centre =
+            tarvik::isolateCentrePiece(context, b.candidate, b.state);
+        ASSERT_FALSE(centre.verdict);
+        tarvik::applyWidthGuard(centre.piece, b.candidate);
         EXPECT_EQ(b.candidate.featureClass, c.want);
     }
 }

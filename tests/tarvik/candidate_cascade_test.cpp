@@ -21,6 +21,7 @@ using scene::Rect;
 using scene::SceneBuilder;
 using tarvik::CandidateState;
 using tarvik::CascadeOutcome;
+using enum tarvik::InspectParam;
 
 // A board of two lines, a rectangular pad with a line leaving it and a
 // round pad, apart enough that each candidate's window holds one or two.
@@ -148,23 +149,24 @@ TEST(CandidateCascade, ClassifierCodesReportAtTheirOffset) {
 }
 
 // A void 3 pixels high and 14 long inside a 10-pixel line: the first
-// classifier calls it an enclosed void when it is longer than P[4] times the
-// line's width; below P[4] = 1.0 the void must also reach P[4] of the line's
-// width across it on the twice-scale planes, which this one does only for
-// small P[4].
-TEST(CandidateCascade, AnEnclosedVoidIsConfirmedOnTheZoomedPlanesBelowP4OfOne) {
+// classifier calls it an enclosed void when it is longer than
+// kEnclosedVoidRatio times the line's width; below kEnclosedVoidRatio = 1.0
+// the void must also reach kEnclosedVoidRatio of the line's width across it
+// on the twice-scale planes, which this one does only for small
+// kEnclosedVoidRatio.
+TEST(CandidateCascade, AnEnclosedVoidIsConfirmedOnTheZoomedPlanesBelowAVoidRatioOfOne) {
     struct Case {
-        float p4;
+        float voidRatio;
         int reports;
         bool confirmed;  // score is the confirmation's ratio, not the classifier's measure
     };
     const Case cases[] = {{0.2f, 1, true}, {0.99f, 0, false}, {1.0f, 1, false}, {5.0f, 0, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.p4);
+        SCOPED_TRACE(c.voidRatio);
         SceneBuilder b = board();
         b.notch({193, 99, 206, 101});
         InspectArgs args = sensitive();
-        args.param(4, c.p4);
+        args.param(kEnclosedVoidRatio, c.voidRatio);
         InspectRun run(b, args);
         run.candidateAt({200, 100});
         ASSERT_EQ(run.run(), c.reports);
@@ -189,7 +191,7 @@ TEST(CandidateCascade, AWiderLineNextToAPadIsNoFlaw) {
         b.rectPad({130, 150, 170, 190});
         b.lineWidth(line, 12);
         InspectArgs args;
-        args.param(5, 0.2f);
+        args.param(kLineWidening, 0.2f);
         InspectRun run(b, args);
         run.candidateAt({150, double(y)});
         if (y == 146) {
@@ -201,16 +203,17 @@ TEST(CandidateCascade, AWiderLineNextToAPadIsNoFlaw) {
     }
 }
 
-// The pad beside a line that ends in another pad moves 6 pixels closer in
-// the image: only the clearance check, run when P[7] is above 0.01, sees it.
-TEST(CandidateCascade, TheClearanceCheckRunsOnlyAboveP7Of001) {
-    for (float p7 : {0.01f, 0.011f}) {
-        SCOPED_TRACE(p7);
+// The pad beside a line that ends in another pad moves 6 pixels closer in the
+// image: only the clearance check, run when kClearanceNarrowing is above
+// 0.01, sees it.
+TEST(CandidateCascade, TheClearanceCheckRunsOnlyAboveAClearanceNarrowingOf001) {
+    for (float narrowing : {0.01f, 0.011f}) {
+        SCOPED_TRACE(narrowing);
         InspectArgs args;
-        args.param(7, p7);
+        args.param(kClearanceNarrowing, narrowing);
         InspectRun run(scene::narrowedClearanceBoard(), args);
         run.candidateAt({150, 125});
-        if (p7 == 0.01f) {
+        if (narrowing == 0.01f) {
             EXPECT_EQ(run.run(), 0);
             continue;
         }
@@ -336,7 +339,7 @@ std::vector<Visit> visitsOf(InspectRun& r) {
 }
 
 // A vertical line with a small extra blob beside the candidate, which lies
-// `gap` pixels right of the line's edge: the difference is within P[8], so
+// `gap` pixels right of the line's edge: the difference is within kLineRegionDifference, so
 // the candidate moves onto the line's edge when that is less than 30 pixels
 // away, and is then judged there without moving again.
 TEST(CandidateCascade, ALowDifferenceRecentresTheCandidateOnceOntoTheNearestMaterial) {
@@ -346,7 +349,7 @@ TEST(CandidateCascade, ALowDifferenceRecentresTheCandidateOnceOntoTheNearestMate
         b.line({150, 40}, {150, 260}, 8);  // columns 146..154
         b.extraBlob({154.0 + gap, 162}, 2);
         InspectArgs args;
-        args.param(8, 10);
+        args.param(kLineRegionDifference, 10);
         InspectRun run(b, args);
         run.candidateAt({154.0 + gap, 150});
         const std::vector<Visit> visits = visitsOf(run);

@@ -66,7 +66,7 @@ Outcome runCheck(const Draw& cad, const Draw& image, float threshold,
     image(imageWindow);
     std::vector<int16_t> stack(size_t(120) * 120 * 2);
     tarvik::InspectParams params;
-    params.p[7] = threshold;
+    params[tarvik::InspectParam::kClearanceNarrowing] = threshold;
     float score = kUntouched;
     const int code = tarvik::checkLineClearance(
         stack.data(), work.data(), cadWindow.data(), imageWindow.data(), params, &score,
@@ -140,7 +140,7 @@ TEST(CheckLineClearance, WidthTableSetsTheThreshold) {
     const Draw closer7 = both(bar(60, 3), bar(73, 3));  // ratio 4/14 = 0.286
     EXPECT_EQ(runCheck(kCadPair, closer6, 0.1f, table).code, 0);
     EXPECT_EQ(runCheck(kCadPair, closer7, 0.9f, table).code, 23);
-    // No entry wider than the conductor: P[7] stays.
+    // No entry wider than the conductor: kClearanceNarrowing stays.
     const std::vector<float> narrow = widthEntry(6, 0.9f);
     EXPECT_EQ(runCheck(kCadPair, closer6, 0.1f, narrow).code, 23);
 }

@@ -194,7 +194,7 @@ TEST(MeasureEdgeWidths, TheWorkMemoryHoldsTheEdgePointsOfAWholePlane) {
     box(edges, 110, 110, 130, 130, 0);
     Gray diff2 = diff, edges2 = edges;
 
-    const tarvik::InspectWorkMemory memory;
+    tarvik::InspectWorkMemory memory;
     int posExtra[2] = {7, 7}, posMissing[2] = {7, 7};
     float extra = -1.0f, missing = -1.0f;
     tarvik::measureEdgeWidths(memory.fillScratch(), memory.edgePoints(), diff.data(),

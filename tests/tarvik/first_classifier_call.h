@@ -10,6 +10,7 @@
 #include "imaging/crops.h"
 #include "inspection/inspect/first_classifier/classifier.h"
 #include "inspection/inspect/first_classifier/run.h"
+#include "inspection/records.h"
 #include "region_sketch.h"
 
 namespace first_classifier_call {
@@ -18,10 +19,15 @@ using region_sketch::Gray;
 
 inline constexpr float kOutOfTheWay = 1.0e9f;
 
+inline tarvik::InspectParams outOfTheWay() {
+    const std::vector<float> host(tarvik::InspectParams::kCount, kOutOfTheWay);
+    return tarvik::InspectParams::fromHost(host.data(), int(host.size()));
+}
+
 struct Call {
     Gray cad = region_sketch::plane(120), image = region_sketch::plane(120);
     Gray cadZoom, imageZoom;  // empty: zoomed from the windows
-    std::vector<float> params = std::vector<float>(35, kOutOfTheWay);
+    tarvik::InspectParams params = outOfTheWay();
     int featureClass = 0;
     int bandX = 0, bandY = 0;
     bool nearPadBackground = false;
@@ -33,8 +39,8 @@ struct Call {
     std::vector<uint8_t> work = std::vector<uint8_t>(4 * 120 * 120, 0xA5);
     std::vector<int32_t> edgePoints = std::vector<int32_t>(2 * 120 * 120);
 
-    Call& param(int k, float v) {
-        params.at(size_t(k)) = v;
+    Call& param(tarvik::InspectParam k, float v) {
+        params[k] = v;
         return *this;
     }
 
@@ -49,8 +55,8 @@ struct Call {
         const Gray iz = imageZoom.width != 0 ? imageZoom : zoomed(image);
         score = -1.0f;
         code = tarvik::classifyCandidate(work.data(), edgePoints.data(), cad.data(), image.data(),
-                                         cz.data(), iz.data(), featureClass, params.data(), bandX,
-                                         bandY, &score, nearPadBackground, &offsetX, &offsetY);
+                                         cz.data(), iz.data(), featureClass, params, bandX, bandY,
+                                         &score, nearPadBackground, &offsetX, &offsetY);
         return code;
     }
 
@@ -67,7 +73,7 @@ struct Call {
         r.cadZoom = cadZoom.data();
         r.imageZoom = imageZoom.data();
         r.featureClass = featureClass;
-        r.params = params.data();
+        r.params = &params;
         r.bandX = bandX;
         r.bandY = bandY;
         score = 0.0f;

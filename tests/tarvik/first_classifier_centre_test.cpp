@@ -10,6 +10,7 @@
 namespace {
 
 using first_classifier_call::Call;
+using enum tarvik::InspectParam;
 using region_sketch::box;
 using region_sketch::Gray;
 
@@ -43,23 +44,23 @@ TEST(FirstClassifierCentre, CaseTable) {
         int offsetX, offsetY;
     };
     const Case cases[] = {
-        {"class 0: a blob on no CAD material above P[23] gives 29 with its diagonal",
+        {"class 0: a blob on no CAD material above kRegionDifference gives 29 with its diagonal",
          [](Call& c) {
              blobOffCad(c);
-             c.param(23, 30.0f);
+             c.param(kRegionDifference, 30.0f);
          },
          29, kBlobDiagonal, 0, 0},
-        {"a line: the same blob above P[8] gives 5",
+        {"a line: the same blob above kLineRegionDifference gives 5",
          [](Call& c) {
              blobOffCad(c);
              c.featureClass = 2;
-             c.param(8, 30.0f).param(23, 0.0f);
+             c.param(kLineRegionDifference, 30.0f).param(kRegionDifference, 0.0f);
          },
          5, kBlobDiagonal, 0, 0},
         {"a measure not above its threshold sets no code and no score",
          [](Call& c) {
              blobOffCad(c);
-             c.param(23, kBlobDiagonal);
+             c.param(kRegionDifference, kBlobDiagonal);
          },
          0, 0.0f, 0, 0},
         {"a line broken again with widened bands gives 1 at the farther piece", brokenLine, 1, 0.0f,
@@ -68,7 +69,7 @@ TEST(FirstClassifierCentre, CaseTable) {
          [](Call& c) {
              brokenLine(c);
              box(c.image, 59, 66, 61, 68, 255);
-             c.param(8, 2.0f);
+             c.param(kLineRegionDifference, 2.0f);
          },
          1, 3.0f, -35, -1},
         {"near a 151 zone the broken line gives no report",

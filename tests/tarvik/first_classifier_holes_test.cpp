@@ -15,6 +15,7 @@
 namespace {
 
 using first_classifier_call::Call;
+using enum tarvik::InspectParam;
 using region_sketch::box;
 using region_sketch::Gray;
 using region_sketch::line;
@@ -48,54 +49,54 @@ TEST(FirstClassifierHoles, CaseTable) {
         };
     };
     const Case cases[] = {
-        {"a line with a void whose height + 1 exceeds P[4] times the CAD width gives 3",
+        {"a line with a void whose height + 1 exceeds kEnclosedVoidRatio x the CAD width: 3",
          [&](Call& c) {
              lineWithVoid(c);
-             c.param(4, 0.35f);  // 8 / 20.01 = 0.3998
+             c.param(kEnclosedVoidRatio, 0.35f);  // 8 / 20.01 = 0.3998
          },
          3, 20.01f},
         {"a smaller ratio sets no marker: nothing else differs, no flaw",
          [&](Call& c) {
              lineWithVoid(c);
-             c.param(4, 0.4f);
+             c.param(kEnclosedVoidRatio, 0.4f);
          },
          0, 0.0f},
         {"with other differences the marker goes on to the line stage, which gives 3",
          [&](Call& c) {
              lineWithVoid(c);
              extraNearCentre(c.image);
-             c.param(4, 0.35f);
+             c.param(kEnclosedVoidRatio, 0.35f);
          },
          3, 20.01f},
-        {"a rectangular pad with a hole of extent 7 >= P[26] gives 26",
+        {"a rectangular pad with a hole of extent 7 >= kHoleInRectPad gives 26",
          [&](Call& c) {
              padWithVoid(1)(c);
-             c.param(26, 7.0f);
+             c.param(kHoleInRectPad, 7.0f);
          },
          26, 7.0f},
         {"also when other differences remain",
          [&](Call& c) {
              padWithVoid(1)(c);
              extraNearCentre(c.image);
-             c.param(26, 7.0f);
+             c.param(kHoleInRectPad, 7.0f);
          },
          26, 7.0f},
-        {"P[16] does not judge a rectangular pad",
+        {"kHoleInFeature does not judge a rectangular pad",
          [&](Call& c) {
              padWithVoid(1)(c);
-             c.param(16, 0.0f);
+             c.param(kHoleInFeature, 0.0f);
          },
          0, 0.0f},
-        {"another feature with a hole of extent 7 >= P[16] gives 4",
+        {"another feature with a hole of extent 7 >= kHoleInFeature gives 4",
          [&](Call& c) {
              padWithVoid(0)(c);
-             c.param(16, 7.0f);
+             c.param(kHoleInFeature, 7.0f);
          },
          4, 7.0f},
-        {"a hole below P[16] on a clean map: no flaw",
+        {"a hole below kHoleInFeature on a clean map: no flaw",
          [&](Call& c) {
              padWithVoid(4)(c);
-             c.param(16, 7.5f);
+             c.param(kHoleInFeature, 7.5f);
          },
          0, 0.0f},
     };

@@ -11,11 +11,12 @@
 namespace {
 
 using first_classifier_call::Call;
+using enum tarvik::InspectParam;
 using region_sketch::box;
 using region_sketch::Gray;
 using region_sketch::line;
 
-constexpr float kBorderScore = 4.5f;  // P[2]
+constexpr float kBorderScore = 4.5f;  // kZoomedExtraWidth
 constexpr float kAnyScore = -1.0f;    // an oblique line's width, not examined here
 
 void horizontalLine(Gray& g) { box(g, 0, 70, 119, 79, 255); }
@@ -70,7 +71,7 @@ TEST(FirstClassifierLine, CaseTable) {
         SCOPED_TRACE(k.name);
         Call c;
         c.featureClass = 2;
-        c.param(2, kBorderScore);
+        c.param(kZoomedExtraWidth, kBorderScore);
         k.cad(c.cad);
         c.image = c.cad;
         k.extra(c.image);
@@ -111,7 +112,7 @@ TEST(FirstClassifierLine, LineEndsAndWidths) {
              c.image = c.cad;
              box(c.image, 50, 57, 54, 63, 0);    // the void, height 7
              box(c.image, 66, 70, 70, 74, 255);  // extra beside it
-             c.param(4, 0.35f);
+             c.param(kEnclosedVoidRatio, 0.35f);
          },
          3, 20.01f},
         {"an image line far from the CAD point takes the CAD width where it lies",

@@ -11,6 +11,7 @@
 namespace {
 
 using first_classifier_call::Call;
+using enum tarvik::InspectParam;
 using first_classifier_call::ellipse;
 using first_classifier_call::sector;
 using region_sketch::box;
@@ -78,7 +79,7 @@ TEST(FirstClassifierRing, HoleFitGapAndCentre) {
              ring(c.cad);
              ring(c.image);
              sector(c.image, 60, 60, 60, -0.5, 36.5, 0);
-             c.param(18, 36.0f);
+             c.param(kRingGapDegrees, 36.0f);
          },
          11, 36.0f, 36.0f},
         {"a single ray with a point between missing ones counts as missing",
@@ -87,15 +88,15 @@ TEST(FirstClassifierRing, HoleFitGapAndCentre) {
              ring(c.image);
              sector(c.image, 60, 60, 60, 0.0, 14.4, 0);
              sector(c.image, 60, 60, 60, 21.6, 36.0, 0);
-             c.param(18, 36.0f);
+             c.param(kRingGapDegrees, 36.0f);
          },
          11, 36.0f, 36.0f},
-        {"a gap below P[18]",
+        {"a gap below kRingGapDegrees",
          [](Call& c) {
              ring(c.cad);
              ring(c.image);
              sector(c.image, 60, 60, 60, -0.5, 36.5, 0);
-             c.param(18, 36.5f);
+             c.param(kRingGapDegrees, 36.5f);
          },
          0, 0.0f, 0.0f},
         {"a hole 3 px off the CAD hole gives 10 before any edge test",
@@ -103,7 +104,9 @@ TEST(FirstClassifierRing, HoleFitGapAndCentre) {
              ring(c.cad);
              disc(c.image, 60, 60, 32, 255);
              disc(c.image, 63, 60, 18, 0);
-             c.param(17, 2.5f).param(19, 0.0f).param(20, 0.0f);
+             c.param(kRingHoleOffset, 2.5f)
+                 .param(kClosedRingExtra, 0.0f)
+                 .param(kClosedRingMissing, 0.0f);
          },
          10, 2.5f, 3.5f},
     };
@@ -116,7 +119,10 @@ TEST(FirstClassifierRing, RimAndEdgeDeviations) {
             cad(c.cad);
             cad(c.image);
             extra(c.image);
-            c.param(19, 2.0f).param(20, 2.0f).param(21, 2.0f).param(22, 2.0f);
+            c.param(kClosedRingExtra, 2.0f)
+                .param(kClosedRingMissing, 2.0f)
+                .param(kOpenRingExtra, 2.0f)
+                .param(kOpenRingMissing, 2.0f);
         };
     };
     const auto both = [](Gray& g) {
@@ -145,7 +151,7 @@ TEST(FirstClassifierRing, VerifiedRingGoesOnToTheWidths) {
     c.image = c.cad;
     sector(c.image, 60, 60, 10, -30, 30, 255);
     disc(c.image, 60, 60, 7, 0);
-    c.param(10, 2.0f);
+    c.param(kRoundPadExtra, 2.0f);
     c.run();
     EXPECT_EQ(c.code, 8);
     EXPECT_GT(c.score, 2.0f);
@@ -192,7 +198,9 @@ TEST(FirstClassifierRing, UnconfirmedRingComparedWithHolesFilled) {
         c.featureClass = 3;
         c.offsetX = c.offsetY = 7;
         k.draw(c);
-        c.param(17, 10.0f).param(19, 2.0f).param(20, 2.0f);
+        c.param(kRingHoleOffset, 10.0f)
+            .param(kClosedRingExtra, 2.0f)
+            .param(kClosedRingMissing, 2.0f);
         c.run();
         EXPECT_EQ(c.code, k.code);
         if (k.code == 0) {

@@ -9,6 +9,7 @@
 namespace {
 
 using first_classifier_call::Call;
+using enum tarvik::InspectParam;
 using first_classifier_call::sector;
 using region_sketch::box;
 using region_sketch::disc;
@@ -28,7 +29,10 @@ void outlineTests(Call& c) {
     c.featureClass = 3;
     padWithLine(c.cad, 35);
     padWithLine(c.image, 35);
-    c.param(13, 1.0f).param(12, 100.0f).param(10, 2.0f).param(11, 2.0f);
+    c.param(kRoundPadRadiusRatio, 1.0f)
+        .param(kRoundPadRadiusPixels, 100.0f)
+        .param(kRoundPadExtra, 2.0f)
+        .param(kRoundPadMissing, 2.0f);
 }
 
 TEST(FirstClassifierRoundPad, CaseTable) {
@@ -39,20 +43,21 @@ TEST(FirstClassifierRoundPad, CaseTable) {
         float scoreLow, scoreHigh;
     };
     const Case cases[] = {
-        {"image radius 10% larger: relative difference above P[13] gives 6",
+        {"image radius 10% larger: relative difference above kRoundPadRadiusRatio gives 6",
          [](Call& c) {
              c.featureClass = 3;
              padWithLine(c.cad, 30);
              padWithLine(c.image, 33);
-             c.param(13, 0.05f);
+             c.param(kRoundPadRadiusRatio, 0.05f);
          },
          6, 0.08f, 0.12f},
-        {"below P[13], the absolute difference above P[12] gives 7, signed",
+        {"below kRoundPadRadiusRatio, the absolute difference above kRoundPadRadiusPixels: 7, "
+         "signed",
          [](Call& c) {
              c.featureClass = 3;
              padWithLine(c.cad, 30);
              padWithLine(c.image, 33);
-             c.param(13, 0.2f).param(12, 1.0f);
+             c.param(kRoundPadRadiusRatio, 0.2f).param(kRoundPadRadiusPixels, 1.0f);
          },
          7, 2.4f, 3.6f},
         {"a smaller image pad gives a negative difference",
@@ -60,7 +65,7 @@ TEST(FirstClassifierRoundPad, CaseTable) {
              c.featureClass = 3;
              padWithLine(c.cad, 30);
              padWithLine(c.image, 27);
-             c.param(13, 0.2f).param(12, 1.0f);
+             c.param(kRoundPadRadiusRatio, 0.2f).param(kRoundPadRadiusPixels, 1.0f);
          },
          7, -3.6f, -2.4f},
         {"a pad without lines (an even skeleton) skips the stage",
@@ -68,14 +73,14 @@ TEST(FirstClassifierRoundPad, CaseTable) {
              c.featureClass = 3;
              disc(c.cad, 60, 60, 30, 255);
              disc(c.image, 60, 60, 33, 255);
-             c.param(13, 0.05f);
+             c.param(kRoundPadRadiusRatio, 0.05f);
          },
          0, 0.0f, 0.0f},
         {"another class skips the stage",
          [](Call& c) {
              padWithLine(c.cad, 30);
              padWithLine(c.image, 33);
-             c.param(13, 0.05f);
+             c.param(kRoundPadRadiusRatio, 0.05f);
          },
          0, 0.0f, 0.0f},
         {"matching outlines", outlineTests, 0, 0.0f, 0.0f},

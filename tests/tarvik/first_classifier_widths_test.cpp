@@ -11,6 +11,7 @@
 namespace {
 
 using first_classifier_call::Call;
+using enum tarvik::InspectParam;
 using region_sketch::box;
 using region_sketch::Gray;
 
@@ -49,57 +50,57 @@ TEST(FirstClassifierWidths, CaseTable) {
         int offsetX, offsetY;
     };
     const Case cases[] = {
-        {"class 0: extra width at or above P[14] gives 19",
+        {"class 0: extra width at or above kOtherExtra gives 19",
          [](Call& c) {
              bump(c);
-             c.param(14, 5.5f);
+             c.param(kOtherExtra, 5.5f);
          },
          19, 5.5f, 10, -2},
-        {"below P[14] nothing is reported",
+        {"below kOtherExtra nothing is reported",
          [](Call& c) {
              bump(c);
-             c.param(14, 5.6f);
+             c.param(kOtherExtra, 5.6f);
          },
          0, 0.0f, kUnset, kUnset},
-        {"class 0: missing width at or above P[15] gives 18",
+        {"class 0: missing width at or above kOtherMissing gives 18",
          [](Call& c) {
              dent(c);
-             c.param(15, 9.5f);
+             c.param(kOtherMissing, 9.5f);
          },
          18, 9.5f, -4, -2},
-        {"class 4 judges by P[33] (190) and P[34] (180)",
+        {"class 4 judges by kClass4Extra (190) and kClass4Missing (180)",
          [](Call& c) {
              bump(c);
              c.featureClass = 4;
-             c.param(14, 0.0f).param(33, 5.0f);
+             c.param(kOtherExtra, 0.0f).param(kClass4Extra, 5.0f);
          },
          190, 5.5f, 10, -2},
         {"class 4, missing",
          [](Call& c) {
              dent(c);
              c.featureClass = 4;
-             c.param(15, 0.0f).param(34, 9.0f);
+             c.param(kOtherMissing, 0.0f).param(kClass4Missing, 9.0f);
          },
          180, 9.5f, -4, -2},
-        {"class 1: P[24] (25) and P[25] (24)",
+        {"class 1: kRectPadExtra (25) and kRectPadMissing (24)",
          [](Call& c) {
              bump(c);
              c.featureClass = 1;
-             c.param(24, 5.5f);
+             c.param(kRectPadExtra, 5.5f);
          },
          25, 5.5f, 10, -2},
         {"class 1, missing",
          [](Call& c) {
              dent(c);
              c.featureClass = 1;
-             c.param(25, 9.5f);
+             c.param(kRectPadMissing, 9.5f);
          },
          24, 9.5f, -4, -2},
-        {"class 3: P[10] (8) and P[11] (9)",
+        {"class 3: kRoundPadExtra (8) and kRoundPadMissing (9)",
          [](Call& c) {
              dent(c);
              c.featureClass = 3;
-             c.param(11, 9.5f);
+             c.param(kRoundPadMissing, 9.5f);
          },
          9, 9.5f, -4, -2},
     };
@@ -132,7 +133,7 @@ TEST(FirstClassifierWidths, BorderHitByClass) {
         box(c.cad, 0, 70, 119, 79, 255);
         c.image = c.cad;
         box(c.image, 57, 0, 63, 69, 255);
-        c.param(10, 40.0f).param(24, 40.0f);
+        c.param(kRoundPadExtra, 40.0f).param(kRectPadExtra, 40.0f);
         c.offsetX = c.offsetY = kUnset;
         c.run();
         EXPECT_EQ(c.code, k.code);
@@ -152,13 +153,13 @@ TEST(FirstClassifierWidths, BorderHitByClass) {
 TEST(FirstClassifierWidths, RectangularPadWidth) {
     struct Case {
         const char* name;
-        float p27, p28;
+        float halfWidthLimit, ratioLimit;
         int code;
         float score;
     };
     const Case cases[] = {
-        {"half-width difference at P[27]", 2.0f, 0.0f, 28, 2.0f},
-        {"ratio at P[28]", 2.1f, 0.4f, 27, 0.4f},
+        {"half-width difference at kRectPadHalfWidth", 2.0f, 0.0f, 28, 2.0f},
+        {"ratio at kRectPadWidthRatio", 2.1f, 0.4f, 27, 0.4f},
         {"neither", 2.1f, 0.41f, 0, 0.0f},
     };
     for (const Case& k : cases) {
@@ -167,7 +168,7 @@ TEST(FirstClassifierWidths, RectangularPadWidth) {
         c.featureClass = 1;
         box(c.cad, 55, 20, 64, 99, 255);
         box(c.image, 53, 20, 66, 99, 255);
-        c.param(27, k.p27).param(28, k.p28);
+        c.param(kRectPadHalfWidth, k.halfWidthLimit).param(kRectPadWidthRatio, k.ratioLimit);
         c.run();
         EXPECT_EQ(c.code, k.code);
         EXPECT_NEAR(c.score, k.score, 1e-6);

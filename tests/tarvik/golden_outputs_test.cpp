@@ -258,10 +258,8 @@ void recordBothCorrections(GoldenBook& book, const std::string& name, const Gray
 InspectArgs hostLikeArgs() {
     using namespace scene;
     InspectArgs a = sensitiveInspectArgs();
-    a.limits[kWidthTolerancePercent] = 20;
-    a.limits[kClassFourReach] = 30;
-    a.limits[kThinCadWidth] = 7;
-    a.limits[kThinImageWidth] = 4;
+    a.limit(kWidthTolerancePercent, 20).limit(kClass4Reach, 30);
+    a.limit(kThinCadWidth, 7).limit(kThinImageWidth, 4);
     a.widthTable = {7, 0.3f, 0.3f, 3, 3, 0.4f, 0.3f, 0.3f, 0.3f,
                     12, 0.2f, 0.2f, 2, 2, 0.25f, 0.2f, 0.2f, 0.2f};
     a.param(kRingHoleLargerRatio, 0.1f).param(kRingHoleSmallerRatio, 0.1f);
@@ -414,23 +412,24 @@ TEST(GoldenOutputs, InspectOnDrawnBoards) {
         }
 
     // The thresholds that switch checks on: the enclosed-void confirmation
-    // (P4 below 1) and the clearance check (P7 above 0.01), on a line that
+    // (kEnclosedVoidRatio below 1) and the clearance check (kClearanceNarrowing
+    // above 0.01), on a line that
     // ends in a pad beside another pad moved closer in the image.
-    for (const float p4 : {0.2f, 0.99f, 1.0f, 5.0f}) {
+    for (const float voidRatio : {0.2f, 0.99f, 1.0f, 5.0f}) {
         SceneBuilder b = known;
         b.notch({193, 99, 206, 101});
         InspectArgs args = sensitive;
-        args.param(scene::kEnclosedVoidRatio, p4);
+        args.param(scene::kEnclosedVoidRatio, voidRatio);
         InspectRun run(b, args);
         run.candidateAt({200, 100});
-        recordInspect(book.add("void/p4-" + std::to_string(p4)), run);
+        recordInspect(book.add("void/p4-" + std::to_string(voidRatio)), run);
     }
-    for (const float p7 : {0.0f, 0.01f, 0.011f, 0.3f}) {
+    for (const float narrowing : {0.0f, 0.01f, 0.011f, 0.3f}) {
         InspectArgs args;
-        args.param(scene::kClearanceNarrowing, p7);
+        args.param(scene::kClearanceNarrowing, narrowing);
         InspectRun run(scene::narrowedClearanceBoard(), args);
         run.candidateAt({150, 125}).candidateAt({150, 100});
-        recordInspect(book.add("clearance/p7-" + std::to_string(p7)), run);
+        recordInspect(book.add("clearance/p7-" + std::to_string(narrowing)), run);
     }
 
     // Suppression and the room for reports: a nick at every spot.

@@ -9,7 +9,9 @@
 
 namespace {
 
+using tarvik::InspectLimit;
 using tarvik::InspectLimits;
+using tarvik::InspectParam;
 using tarvik::InspectParams;
 using tarvik::LineWidthMeasurements;
 using tarvik::LineWidthVerdict;
@@ -18,36 +20,39 @@ using Kind = LineWidthVerdict::Kind;
 
 constexpr float kAway = 1.0e9f;
 
-// P[5..7], L[3], L[4], the factor and the width table; everything else 0.
+// The widening, narrowing and clearance settings, the thin-line limits, the
+// factor and the width table; everything else 0.
 struct Settings {
-    float p5 = kAway, p6 = kAway, p7 = kAway;
-    int l3 = 0, l4 = 0;
+    float widening = kAway, narrowing = kAway, clearanceNarrowing = kAway;
+    int thinCad = 0, thinImage = 0;
     float factor = 1.0f;
     std::vector<float> table;  // entries of 9 floats
 
-    Settings& wider(float v) { return p5 = v, *this; }
-    Settings& narrower(float v) { return p6 = v, *this; }
-    Settings& clearance(float v) { return p7 = v, *this; }
-    Settings& thinLimits(int cad, int image) { return l3 = cad, l4 = image, *this; }
+    Settings& wider(float v) { return widening = v, *this; }
+    Settings& narrower(float v) { return narrowing = v, *this; }
+    Settings& clearance(float v) { return clearanceNarrowing = v, *this; }
+    Settings& thinLimits(int cad, int image) { return thinCad = cad, thinImage = image, *this; }
     Settings& bent(float f) { return factor = f, *this; }
     Settings& withTable(std::vector<float> t) { return table = std::move(t), *this; }
 };
 
 LineWidthVerdict judge(const LineWidthMeasurements& m, const Settings& s) {
-    float p[InspectParams::kCount] = {};
-    p[5] = s.p5;
-    p[6] = s.p6;
-    p[7] = s.p7;
-    const int32_t l[InspectLimits::kCount] = {0, 0, 0, s.l3, s.l4};
+    InspectParams p;
+    p[InspectParam::kLineWidening] = s.widening;
+    p[InspectParam::kLineNarrowing] = s.narrowing;
+    p[InspectParam::kClearanceNarrowing] = s.clearanceNarrowing;
+    InspectLimits l;
+    l[InspectLimit::kThinCadWidth] = s.thinCad;
+    l[InspectLimit::kThinImageWidth] = s.thinImage;
     const WidthTable table{s.table.empty() ? nullptr : s.table.data(),
                            int(s.table.size() / WidthTable::kEntryFloats)};
-    return tarvik::judgeLineWidths(m, s.factor, InspectParams::fromHost(p, InspectParams::kCount),
-                                   InspectLimits::fromHost(l), table);
+    return tarvik::judgeLineWidths(m, s.factor, p, l, table);
 }
 
-// A width-table entry for CAD lines narrower than `width`, replacing P[5..7].
-std::vector<float> entry(float width, float p5, float p6, float p7) {
-    return {width, kAway, kAway, kAway, kAway, kAway, p5, p6, p7};
+// A width-table entry for CAD lines narrower than `width`, replacing the
+// widening, narrowing and clearance settings (its last three floats).
+std::vector<float> entry(float width, float widening, float narrowing, float clearance) {
+    return {width, kAway, kAway, kAway, kAway, kAway, widening, narrowing, clearance};
 }
 
 LineWidthVerdict reports(int code, float score) { return {Kind::kReport, code, score}; }
@@ -72,47 +77,48 @@ void expectVerdict(const Case& c) {
 
 TEST(JudgeLineWidths, WidthCodes) {
     const Case cases[] = {
-        {"10 in the CAD, 13 in the image: 0.3 above P[5] 0.2",
+        {"10 in the CAD, 13 in the image: 0.3 above kLineWidening 0.2",
          {10, 13},
          Settings().wider(0.2f),
          reports(220, 0.3f)},
-        {"7 in the image: 0.3 above P[6] 0.2 with L[3] 5",
+        {"7 in the image: 0.3 above kLineNarrowing 0.2 with kThinCadWidth 5",
          {10, 7},
          Settings().narrower(0.2f).thinLimits(5, 0),
          reports(221, 0.3f)},
-        {"a bend's factor 1.5 lifts P[5] 0.2 to 0.3: 0.3 is not above",
+        {"a bend's factor 1.5 lifts kLineWidening 0.2 to 0.3: 0.3 is not above",
          {10, 13},
          Settings().wider(0.2f).bent(1.5f),
          kNoReport},
-        {"the factor applies to P[6] too",
+        {"the factor applies to kLineNarrowing too",
          {10, 7},
          Settings().narrower(0.2f).bent(1.5f),
          kNoReport},
-        {"CAD 4 at or below L[3] 5, image 2 at or below L[4] 3: 221 whatever P[6]",
+        {"CAD 4 at or below kThinCadWidth 5, image 2 at or below kThinImageWidth 3: 221 "
+         "whatever kLineNarrowing",
          {4, 2},
          Settings().thinLimits(5, 3),
          reports(221, 0.5f)},
-        {"CAD 4.5 at or below L[3], image 4 above L[4]: no width code",
+        {"CAD 4.5 at or below kThinCadWidth, image 4 above kThinImageWidth: no width code",
          {4.5f, 4},
          Settings().narrower(0.0f).thinLimits(5, 3),
          kNoReport},
-        {"CAD exactly at L[3] is judged by L[4]",
+        {"CAD exactly at kThinCadWidth is judged by kThinImageWidth",
          {5, 3},
          Settings().narrower(0.0f).thinLimits(5, 3),
          reports(221, 0.4f)},
-        {"equal widths count as wider: no 220 even at P[5] 0",
+        {"equal widths count as wider: no 220 even at kLineWidening 0",
          {4, 4},
          Settings().wider(0.0f).thinLimits(5, 5),
          kNoReport},
-        {"the table entry for CAD width 10 (e[0] 12) replaces P[5]",
+        {"the table entry for CAD width 10 (e[0] 12) replaces kLineWidening",
          {10, 13},
          Settings().wider(0.2f).withTable(entry(12, 0.35f, kAway, kAway)),
          kNoReport},
-        {"an entry at or below the CAD width leaves P[5]",
+        {"an entry at or below the CAD width leaves kLineWidening",
          {10, 13},
          Settings().wider(0.2f).withTable(entry(10, 0.35f, kAway, kAway)),
          reports(220, 0.3f)},
-        {"the table replaces P[6]",
+        {"the table replaces kLineNarrowing",
          {10, 7},
          Settings().narrower(kAway).withTable(entry(12, kAway, 0.2f, kAway)),
          reports(221, 0.3f)},
@@ -129,7 +135,7 @@ TEST(JudgeLineWidths, WidthCodes) {
 TEST(JudgeLineWidths, Clearances) {
     // Equal widths of 10 throughout: only the clearances decide.
     const Case cases[] = {
-        {"12 in the CAD, 8 in the image, P[7] 0.25: r 1/3",
+        {"12 in the CAD, 8 in the image, kClearanceNarrowing 0.25: r 1/3",
          {10, 10, 12, 0, 8, 0},
          Settings().clearance(0.25f),
          reports(23, 1.0f / 3.0f)},
@@ -169,7 +175,7 @@ TEST(JudgeLineWidths, Clearances) {
          {10, 10, 0.09f, 0, 0.05f, 0},
          Settings().clearance(0.0f),
          kNoReport},
-        {"the table entry for CAD width 10 replaces P[7]",
+        {"the table entry for CAD width 10 replaces kClearanceNarrowing",
          {10, 10, 12, 0, 8, 0},
          Settings().clearance(0.25f).withTable(entry(11, kAway, kAway, 0.4f)),
          kNoReport},

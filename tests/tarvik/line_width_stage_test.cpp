@@ -23,6 +23,8 @@ using region_sketch::stroke;
 using tarvik::CandidateState;
 using tarvik::LineWidthVerdict;
 using Kind = LineWidthVerdict::Kind;
+using enum tarvik::InspectParam;
+using enum tarvik::InspectLimit;
 
 using Draw = std::function<void(Gray&)>;
 
@@ -42,8 +44,8 @@ struct StageScene {
     StageScene& nearestPiece(Draw p) { return piece = std::move(p), *this; }
     // The CAD window moved onto the image by the alignment offset.
     StageScene& cadMovedBy(int x, int y) { return centreMaterial = true, dx = x, dy = y, *this; }
-    StageScene& param(int k, float v) { return args.param(k, v), *this; }
-    StageScene& limit(int k, int32_t v) { return args.limits[k] = v, *this; }
+    StageScene& param(scene::InspectParam k, float v) { return args.param(k, v), *this; }
+    StageScene& limit(scene::InspectLimit k, int32_t v) { return args.limit(k, v), *this; }
 };
 
 struct StageRun {
@@ -97,14 +99,15 @@ StageRun runStage(const StageScene& s) {
     call.widthTable = s.args.widthTable.data();
     call.widthTableCount = int(s.args.widthTable.size() / 9);
     const tarvik::InspectSettings settings = tarvik::deriveInspectSettings(call);
-    const tarvik::InspectWorkMemory memory;
+    tarvik::InspectWorkMemory memory;
     std::copy(run.cadWindow.pixels.begin(), run.cadWindow.pixels.end(), memory.cadWindow());
     std::copy(run.imageWindow.pixels.begin(), run.imageWindow.pixels.end(), memory.imageWindow());
     std::copy(piece.pixels.begin(), piece.pixels.end(), memory.scratchWindow(2));
     imaging::thinBinaryGray8(memory.scratchWindow(2), 120, 120, 120);
     std::copy(run.cadWindow.pixels.begin(), run.cadWindow.pixels.end(), memory.scratchWindow(3));
 
-    run.verdict = tarvik::runLineWidthStage({call, settings, memory}, c);
+    run.verdict = tarvik::runLineWidthStage(
+        {call, settings, memory}, {memory.scratchWindow(2), memory.scratchWindow(3)}, c);
     run.windowsKept = viewOf(memory.cadWindow()).pixels == run.cadWindow.pixels &&
                       viewOf(memory.imageWindow()).pixels == run.imageWindow.pixels;
     run.s3 = viewOf(memory.scratchWindow(3));
@@ -156,65 +159,83 @@ TEST(LineWidthStage, CaseTable) {
         float tolerance = 1e-6f;
     };
     const Case cases[] = {
-        {"horizontal, 10 wide in the CAD and 13 in the image, P[5] 0.2: 220",
-         StageScene(rows(55, 64, 170), rows(54, 66, 255)).param(5, 0.2f), reports(220, 0.3f)},
-        {"7 wide in the image, P[6] 0.2, L[3] 5: 221",
-         StageScene(rows(55, 64, 170), rows(57, 63, 255)).param(6, 0.2f).limit(3, 5),
+        {"horizontal, 10 wide in the CAD and 13 in the image, kLineWidening 0.2: 220",
+         StageScene(rows(55, 64, 170), rows(54, 66, 255)).param(kLineWidening, 0.2f),
+         reports(220, 0.3f)},
+        {"7 wide in the image, kLineNarrowing 0.2, kThinCadWidth 5: 221",
+         StageScene(rows(55, 64, 170), rows(57, 63, 255))
+             .param(kLineNarrowing, 0.2f)
+             .limit(kThinCadWidth, 5),
          reports(221, 0.3f)},
         {"vertical, 10 and 13",
-         StageScene(columns(55, 64, 170), columns(54, 66, 255)).param(5, 0.2f), reports(220, 0.3f)},
+         StageScene(columns(55, 64, 170), columns(54, 66, 255)).param(kLineWidening, 0.2f),
+         reports(220, 0.3f)},
         {"45 degrees, 10 and 13, across the direction of the CAD skeleton",
-         StageScene(diagonal10, diagonal13).param(5, 0.2f), reports(220, 0.244f), 0.01f},
-        {"equal widths and a clearance of 12 narrowed to 8, P[7] 0.25: 23",
-         StageScene(cadWithNeighbour, imageWithNeighbourAt8).nearestPiece(line10).param(7, 0.25f),
+         StageScene(diagonal10, diagonal13).param(kLineWidening, 0.2f), reports(220, 0.244f),
+         0.01f},
+        {"equal widths and a clearance of 12 narrowed to 8, kClearanceNarrowing 0.25: 23",
+         StageScene(cadWithNeighbour, imageWithNeighbourAt8)
+             .nearestPiece(line10)
+             .param(kClearanceNarrowing, 0.25f),
          reports(23, 1.0f / 3.0f)},
         {"the same with the CAD window moved onto the image by (10, 0): the neighbour's class "
          "is looked up where the window was cut",
          StageScene(cadWithNeighbour, imageWithNeighbourAt8)
              .nearestPiece(line10)
              .cadMovedBy(10, 0)
-             .param(7, 0.25f),
+             .param(kClearanceNarrowing, 0.25f),
          reports(23, 1.0f / 3.0f)},
         {"a clearance of 12 narrowed to 10: no code, the candidate ends",
          StageScene(cadWithNeighbour, both(line10, rows(33, 44, 255)))
              .nearestPiece(line10)
-             .param(7, 0.25f),
+             .param(kClearanceNarrowing, 0.25f),
          kNoReport},
         {"the neighbour is a pad: no clearance, the candidate ends",
          StageScene(both(rows(55, 64, 170), rows(31, 42, 160)), imageWithNeighbourAt8)
              .nearestPiece(line10)
-             .param(7, 0.0f),
+             .param(kClearanceNarrowing, 0.0f),
          kNoReport},
-        {"a bend in the CAD skeleton lifts P[5] 0.2 by L[0] 100%: no code",
-         StageScene(cadWithBranch, rows(54, 66, 255)).param(5, 0.2f).limit(0, 100), kNoReport},
-        {"the same bend with L[0] 40: 0.3 is above 0.2 x 1.4",
-         StageScene(cadWithBranch, rows(54, 66, 255)).param(5, 0.2f).limit(0, 40),
+        {"a bend in the CAD skeleton lifts kLineWidening 0.2 by kWidthTolerancePercent 100: "
+         "no code",
+         StageScene(cadWithBranch, rows(54, 66, 255))
+             .param(kLineWidening, 0.2f)
+             .limit(kWidthTolerancePercent, 100),
+         kNoReport},
+        {"the same bend with kWidthTolerancePercent 40: 0.3 is above 0.2 x 1.4",
+         StageScene(cadWithBranch, rows(54, 66, 255))
+             .param(kLineWidening, 0.2f)
+             .limit(kWidthTolerancePercent, 40),
          reports(220, 0.3f)},
         {"the CAD line measured is the one nearest the image's line, not the centre",
          StageScene(both(rows(40, 49, 170), rows(64, 77, 170)), rows(40, 49, 255))
-             .param(5, 0.0f)
-             .param(6, 0.0f),
+             .param(kLineWidening, 0.0f)
+             .param(kLineNarrowing, 0.0f),
          kNoReport},
         {"the image line's half-width grows from 5 to 7 in the central square: no decision",
          StageScene(rows(55, 64, 170), both(line10, [](Gray& g) { box(g, 60, 53, 119, 66, 255); }))
-             .param(5, 0.0f)
-             .param(6, 0.0f),
+             .param(kLineWidening, 0.0f)
+             .param(kLineNarrowing, 0.0f),
          kNoDecision},
         {"half-widths 5 and 6 differ by the least tolerance, 1: the stage measures at the "
          "centre, on the narrow part, and finds it sound",
          StageScene(rows(55, 64, 170), both(line10, [](Gray& g) { box(g, 64, 55, 119, 66, 255); }))
-             .param(5, 0.1f),
+             .param(kLineWidening, 0.1f),
          kNoReport},
         {"no image skeleton in the central square: no decision",
-         StageScene(rows(55, 64, 170), rows(5, 14, 255)).param(5, 0.0f).param(6, 0.0f),
+         StageScene(rows(55, 64, 170), rows(5, 14, 255))
+             .param(kLineWidening, 0.0f)
+             .param(kLineNarrowing, 0.0f),
          kNoDecision},
         {"an oblique image line over a CAD corner, which has no clean direction: no decision",
          StageScene(cadCorner, [](Gray& g) { stroke(g, 0, 0, 119, 119, 10, 255); })
-             .param(5, 0.0f)
-             .param(6, 0.0f),
+             .param(kLineWidening, 0.0f)
+             .param(kLineNarrowing, 0.0f),
          kNoDecision},
         {"no line in the CAD window: no CAD width, no decision",
-         StageScene([](Gray&) {}, rows(54, 66, 255)).param(5, 0.0f).param(6, 0.0f), kNoDecision},
+         StageScene([](Gray&) {}, rows(54, 66, 255))
+             .param(kLineWidening, 0.0f)
+             .param(kLineNarrowing, 0.0f),
+         kNoDecision},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,7 +252,8 @@ TEST(LineWidthStage, CaseTable) {
 }
 
 TEST(LineWidthStage, ReportsTheRatioAsScoreAndLeavesTheCadSkeletonInS3) {
-    const StageRun run = runStage(StageScene(rows(55, 64, 170), rows(54, 66, 255)).param(5, 0.2f));
+    const StageRun run =
+        runStage(StageScene(rows(55, 64, 170), rows(54, 66, 255)).param(kLineWidening, 0.2f));
     ASSERT_EQ(run.verdict.kind, Kind::kReport);
     EXPECT_EQ(tarvik::reportScore(run.candidate.score), 30);
     Gray skeleton = run.cadWindow;

@@ -61,10 +61,11 @@ TEST(WidthTable, EntryReplacesTheFirstEightParams) {
     const InspectParams p = InspectParams::fromHost(host.data(), 35);
     const std::vector<float> table = entries({12.0f});
     const InspectParams replaced = tarvik::withWidthEntry(p, table.data());
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(replaced[k], table[k + 1]);
-    for (int k = 8; k < 35; ++k) EXPECT_EQ(replaced[k], p[k]);
+    const auto at = [](int k) { return static_cast<tarvik::InspectParam>(k); };
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(replaced[at(k)], table[k + 1]);
+    for (int k = 8; k < 35; ++k) EXPECT_EQ(replaced[at(k)], p[at(k)]);
     const InspectParams kept = tarvik::withWidthEntry(p, nullptr);
-    for (int k = 0; k < 35; ++k) EXPECT_EQ(kept[k], p[k]);
+    for (int k = 0; k < 35; ++k) EXPECT_EQ(kept[at(k)], p[at(k)]);
 }
 
 TEST(InspectSettings, MissingEntriesReadAsZero) {
@@ -88,14 +89,16 @@ TEST(InspectSettings, MissingEntriesReadAsZero) {
         SCOPED_TRACE(c.name);
         const InspectParams p = InspectParams::fromHost(c.values, c.count);
         for (int k = 0; k < InspectParams::kCount; ++k)
-            EXPECT_EQ(p[k], k < c.given ? float(k + 1) : 0.0f) << "P[" << k << "]";
+            EXPECT_EQ(p[static_cast<tarvik::InspectParam>(k)], k < c.given ? float(k + 1) : 0.0f)
+                << "P[" << k << "]";
     }
 
     const int32_t limits[5] = {25, 7, 80, 4, 2};
     const InspectLimits given = InspectLimits::fromHost(limits);
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(given[k], limits[k]);
+    const auto at = [](int k) { return static_cast<tarvik::InspectLimit>(k); };
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(given[at(k)], limits[k]);
     const InspectLimits none = InspectLimits::fromHost(nullptr);
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(none[k], 0);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(none[at(k)], 0);
 }
 
 TEST(InspectSettings, WidthFactorClampsTheTolerance) {

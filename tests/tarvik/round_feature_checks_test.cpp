@@ -19,6 +19,7 @@ using region_sketch::Gray;
 using region_sketch::line;
 using region_sketch::plane;
 using Draw = std::function<void(Gray&)>;
+using enum tarvik::InspectParam;
 
 constexpr int kN = 120;
 
@@ -281,7 +282,7 @@ TEST(MatchArcWindows, CaseTable) {
 
 TEST(RingHoleRadiusCode, CaseTable) {
     struct Case {
-        float rCad, diff, p29, p30, p31, p32;
+        float rCad, diff, largerRatio, smallerRatio, largerPixels, smallerPixels;
         int code;
         float score;  // -7: not written
     };
@@ -297,11 +298,11 @@ TEST(RingHoleRadiusCode, CaseTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "diff " << c.diff);
-        float p[35] = {};
-        p[29] = c.p29;
-        p[30] = c.p30;
-        p[31] = c.p31;
-        p[32] = c.p32;
+        tarvik::InspectParams p;
+        p[kRingHoleLargerRatio] = c.largerRatio;
+        p[kRingHoleSmallerRatio] = c.smallerRatio;
+        p[kRingHoleLargerPixels] = c.largerPixels;
+        p[kRingHoleSmallerPixels] = c.smallerPixels;
         float score = -7.0f;
         EXPECT_EQ(tarvik::ringHoleRadiusCode(c.rCad, c.diff, p, &score), c.code);
         EXPECT_FLOAT_EQ(score, c.score);
@@ -337,7 +338,7 @@ TEST(CheckRingHole, CaseTable) {
         int code;
         float score = 0.3f;  // ratio (13 - 10) / 10
     };
-    constexpr float kRatioOnly = -1.0f;  // a partial CAD circle: only above P[29]
+    constexpr float kRatioOnly = -1.0f;  // a partial CAD circle: only above kRingHoleLargerRatio
     const Case cases[] = {
         {"image hole 3 px larger than the CAD's 10", {at(12, 0, 0)}, ring(10), ring(13), 1401},
         {"the nearest ring hole is measured; other kinds are not",
@@ -385,11 +386,11 @@ TEST(CheckRingHole, CaseTable) {
          0},
         {"no holes listed", {}, ring(10), ring(13), 0},
     };
-    float p[35] = {};
-    p[29] = 0.2f;
-    p[30] = 0.2f;
-    p[31] = 100.0f;
-    p[32] = 100.0f;
+    tarvik::InspectParams p;
+    p[kRingHoleLargerRatio] = 0.2f;
+    p[kRingHoleSmallerRatio] = 0.2f;
+    p[kRingHoleLargerPixels] = 100.0f;
+    p[kRingHoleSmallerPixels] = 100.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Gray cad = plane(kN), image = plane(kN);
@@ -403,7 +404,7 @@ TEST(CheckRingHole, CaseTable) {
         if (code == 0)
             EXPECT_EQ(score, -7.0f);
         else if (c.score == kRatioOnly)
-            EXPECT_GT(score, p[29]);
+            EXPECT_GT(score, p[kRingHoleLargerRatio]);
         else
             EXPECT_NEAR(score, c.score, 0.05f);
     }

@@ -23,6 +23,8 @@ using region_sketch::box;
 using region_sketch::Gray;
 using region_sketch::line;
 using region_sketch::plane;
+using tarvik::InspectParam;
+using enum tarvik::InspectParam;
 
 constexpr int kSide = 240;
 constexpr size_t kPlaneBytes = size_t(kSide) * kSide;
@@ -63,7 +65,10 @@ Gray verticalLineCodes(int thickness) {
 }
 
 // Every threshold out of the way unless a case sets it.
-std::vector<float> farThresholds() { return std::vector<float>(35, 100.0f); }
+tarvik::InspectParams farThresholds() {
+    const std::vector<float> host(tarvik::InspectParams::kCount, 100.0f);
+    return tarvik::InspectParams::fromHost(host.data(), int(host.size()));
+}
 
 struct Outcome {
     int code;
@@ -87,7 +92,7 @@ struct SecondClassifierCall {
     Gray codes = plane(120);
     Gray cad = plane(kSide);
     Gray image = plane(kSide);
-    std::vector<float> params = farThresholds();
+    tarvik::InspectParams params = farThresholds();
     int band = 0;
     float widthTolerance = 0.0f;
     int thinCadLimit = 0, thinImageLimit = 0;
@@ -100,12 +105,10 @@ Outcome classify(SecondClassifierCall call, Gray* cadAfter = nullptr) {
     std::vector<int32_t> edgePoints(2 * kPlaneBytes);
     Gray cadWork = call.cad, imageWork = call.image;
     Outcome o{0, kUnwrittenScore, kUnwrittenOffset, kUnwrittenOffset};
-    call.params.resize(35);
     o.code = tarvik::secondClassifierCode(
         scratch.data(), edgePoints.data(), call.codes.data(), call.cad.data(), call.image.data(),
-        cadWork.data(), imageWork.data(), call.params.data(), call.band, call.band, &o.score,
-        nullptr, 0, call.widthTolerance, &o.offsetX, &o.offsetY, call.thinCadLimit,
-        call.thinImageLimit);
+        cadWork.data(), imageWork.data(), call.params, call.band, call.band, &o.score, nullptr, 0,
+        call.widthTolerance, &o.offsetX, &o.offsetY, call.thinCadLimit, call.thinImageLimit);
     if (cadAfter != nullptr) *cadAfter = call.cad;
     return o;
 }
@@ -125,7 +128,7 @@ struct StageBench {
     std::vector<uint8_t> scratch = std::vector<uint8_t>(2 * kPlaneBytes);
     std::vector<int16_t> stack = std::vector<int16_t>(3 * kPlaneBytes);
     std::vector<int32_t> edgePoints = std::vector<int32_t>(2 * kPlaneBytes);
-    std::vector<float> params = farThresholds();
+    tarvik::InspectParams params = farThresholds();
     std::vector<float> widthTable;
     int thinCadLimit = 0, thinImageLimit = 0;
 
@@ -141,8 +144,7 @@ struct StageBench {
                 edgePoints.data()};
     }
     tarvik::SecondClassifierLimits limits() {
-        params.resize(35);
-        return {tarvik::InspectParams::fromHost(params.data(), 35),
+        return {params,
                 tarvik::WidthTable{widthTable.data(),
                                    int(widthTable.size() / tarvik::WidthTable::kEntryFloats)},
                 thinCadLimit, thinImageLimit};
@@ -304,44 +306,45 @@ TEST(SecondClassifierHalfWidths, CaseTable) {
         };
     };
     const Case cases[] = {
-        {"equal thin lines at or under L[3] and L[4]: 221 with score 0", 2, band(2),
-         [](StageBench& b) { b.thinCadLimit = b.thinImageLimit = 1; }, 1.0f, 221, 0.0f},
-        {"equal thin lines above L[3]: no ratio above t6", 2, band(2),
-         [](StageBench& b) { b.params[6] = 0.0f; }, 1.0f, 0, 0.0f},
-        {"wider by more than P[5]: 220", 20, band(28), [](StageBench& b) { b.params[5] = 0.3f; },
-         1.0f, 220, kWider14},
-        {"wider, at or below P[5]: nothing", 20, band(28),
-         [](StageBench& b) { b.params[5] = 0.31f; }, 1.0f, 0, 0.0f},
-        {"wider beyond P[5] but not beyond P[5] x f of a bent line: nothing", 20, band(28),
-         [](StageBench& b) { b.params[5] = 0.3f; }, 1.05f, 0, 0.0f},
+        {"equal thin lines at or under kThinCadWidth and kThinImageWidth: 221 with score 0", 2,
+         band(2), [](StageBench& b) { b.thinCadLimit = b.thinImageLimit = 1; }, 1.0f, 221, 0.0f},
+        {"equal thin lines above kThinCadWidth: no ratio above t6", 2, band(2),
+         [](StageBench& b) { b.params[kLineNarrowing] = 0.0f; }, 1.0f, 0, 0.0f},
+        {"wider by more than kLineWidening: 220", 20, band(28),
+         [](StageBench& b) { b.params[kLineWidening] = 0.3f; }, 1.0f, 220, kWider14},
+        {"wider, at or below kLineWidening: nothing", 20, band(28),
+         [](StageBench& b) { b.params[kLineWidening] = 0.31f; }, 1.0f, 0, 0.0f},
+        {"wider beyond kLineWidening but not beyond kLineWidening x f of a bent line: nothing", 20,
+         band(28), [](StageBench& b) { b.params[kLineWidening] = 0.3f; }, 1.05f, 0, 0.0f},
         {"wider never falls through to the narrow tests", 20, band(28),
          [](StageBench& b) { b.thinCadLimit = b.thinImageLimit = 100; }, 1.0f, 0, 0.0f},
-        {"narrower by more than P[6]: 221", 20, band(12),
-         [](StageBench& b) { b.params[6] = 0.45f; }, 1.0f, 221, kNarrower6},
-        {"narrower, at or below P[6]: nothing", 20, band(12),
-         [](StageBench& b) { b.params[6] = 0.5f; }, 1.0f, 0, 0.0f},
-        {"thin CAD line, image within L[4]: 221 at any ratio", 20, band(12),
+        {"narrower by more than kLineNarrowing: 221", 20, band(12),
+         [](StageBench& b) { b.params[kLineNarrowing] = 0.45f; }, 1.0f, 221, kNarrower6},
+        {"narrower, at or below kLineNarrowing: nothing", 20, band(12),
+         [](StageBench& b) { b.params[kLineNarrowing] = 0.5f; }, 1.0f, 0, 0.0f},
+        {"thin CAD line, image within kThinImageWidth: 221 at any ratio", 20, band(12),
          [](StageBench& b) {
              b.thinCadLimit = 10;
              b.thinImageLimit = 5;
          },
          1.0f, 221, kNarrower6},
-        {"thin CAD line, image above L[4]: nothing, whatever P[6]", 20, band(12),
+        {"thin CAD line, image above kThinImageWidth: nothing, whatever kLineNarrowing", 20,
+         band(12),
          [](StageBench& b) {
              b.thinCadLimit = 10;
              b.thinImageLimit = 4;
-             b.params[6] = 0.0f;
+             b.params[kLineNarrowing] = 0.0f;
          },
          1.0f, 0, 0.0f},
-        {"width table entry above the CAD width replaces P[5] by e[6]", 20, band(28),
+        {"width table entry above the CAD width replaces kLineWidening by e[6]", 20, band(28),
          [](StageBench& b) {
-             b.params[5] = 0.3f;
+             b.params[kLineWidening] = 0.3f;
              b.widthTable = {30, 0, 0, 0, 0, 0, 0.5f, 0, 0};
          },
          1.0f, 0, 0.0f},
-        {"width table entry at or below the CAD width leaves P[5]", 20, band(28),
+        {"width table entry at or below the CAD width leaves kLineWidening", 20, band(28),
          [](StageBench& b) {
-             b.params[5] = 0.3f;
+             b.params[kLineWidening] = 0.3f;
              b.widthTable = {9, 0, 0, 0, 0, 0, 0.5f, 0, 0};
          },
          1.0f, 220, kWider14},
@@ -351,17 +354,17 @@ TEST(SecondClassifierHalfWidths, CaseTable) {
              box(g, 125, 110, 135, 113, 0);
              box(g, 125, 126, 135, 129, 0);
          },
-         [](StageBench& b) { b.params[6] = 0.45f; }, 1.0f, 221, kNarrower6},
+         [](StageBench& b) { b.params[kLineNarrowing] = 0.45f; }, 1.0f, 221, kNarrower6},
         {"a narrowing beyond the walk's reach is not seen", 20,
          [](Gray& g) {
              box(g, 0, 110, 239, 129, 255);
              box(g, 145, 110, 155, 113, 0);
              box(g, 145, 126, 155, 129, 0);
          },
-         [](StageBench& b) { b.params[6] = 0.45f; }, 1.0f, 0, 0.0f},
+         [](StageBench& b) { b.params[kLineNarrowing] = 0.45f; }, 1.0f, 0, 0.0f},
         {"no CAD line: nothing to compare", 0, band(20),
          [](StageBench& b) {
-             b.params[5] = b.params[6] = 0.0f;
+             b.params[kLineWidening] = b.params[kLineNarrowing] = 0.0f;
              b.thinCadLimit = b.thinImageLimit = 100;
          },
          1.0f, 0, 0.0f},
@@ -421,46 +424,47 @@ TEST(SecondClassifierEdgeDecision, CaseTable) {
         Outcome expected;
     };
     const Case cases[] = {
-        {"missing bite, ratio 0.375 above P[1] = 0.3: 200",
+        {"missing bite, ratio 0.375 above kZoomedMissingRatio = 0.3: 200",
          biteLine,
-         [](StageBench& b) { b.params[1] = 0.3f; },
+         [](StageBench& b) { b.params[kZoomedMissingRatio] = 0.3f; },
          {},
          0,
          {},
          {200, 0.375f, -4, -1}},
-        {"missing bite below P[1], vM x ratio = 3 above P[3]: 201",
+        {"missing bite below kZoomedMissingRatio, vM x ratio = 3 above kZoomedMissingWidth: 201",
          biteLine,
          [](StageBench& b) {
-             b.params[1] = 0.4f;
-             b.params[3] = 2.0f;
+             b.params[kZoomedMissingRatio] = 0.4f;
+             b.params[kZoomedMissingWidth] = 2.0f;
          },
          {},
          0,
          {},
          {201, 3.0f, -4, -1}},
-        {"width table for vM = 8 replaces P[1] and P[3] by e[2] and e[4]",
+        {"width table for vM = 8 replaces kZoomedMissingRatio and kZoomedMissingWidth by "
+         "e[2] and e[4]",
          biteLine,
          [](StageBench& b) {
-             b.params[1] = 0.3f;
-             b.params[3] = 2.0f;
+             b.params[kZoomedMissingRatio] = 0.3f;
+             b.params[kZoomedMissingWidth] = 2.0f;
              b.widthTable = {9, 0, 0.4f, 0, 5, 0, 0, 0, 0};
          },
          {},
          0,
          {},
          kNoFlaw},
-        {"extra tower at (150, 100), ratio 0.5 above P[0]: 210 with offset (15, -10)",
+        {"extra tower at (150, 100), ratio 0.5 above kZoomedExtraRatio: 210 with offset (15, -10)",
          towerLine,
-         [](StageBench& b) { b.params[0] = 0.3f; },
+         [](StageBench& b) { b.params[kZoomedExtraRatio] = 0.3f; },
          {},
          0,
          {},
          {210, 0.5f, 15, -10}},
-        {"extra tower below P[0], vE x ratio = 5 above P[2]: 211",
+        {"extra tower below kZoomedExtraRatio, vE x ratio = 5 above kZoomedExtraWidth: 211",
          towerLine,
          [](StageBench& b) {
-             b.params[0] = 0.6f;
-             b.params[2] = 4.0f;
+             b.params[kZoomedExtraRatio] = 0.6f;
+             b.params[kZoomedExtraWidth] = 4.0f;
          },
          {},
          0,
@@ -471,7 +475,7 @@ TEST(SecondClassifierEdgeDecision, CaseTable) {
              towerLine(cad, image);
              box(image, 100, 122, 125, 129, 0);
          },
-         [](StageBench& b) { b.params[0] = b.params[1] = 0.3f; },
+         [](StageBench& b) { b.params[kZoomedExtraRatio] = b.params[kZoomedMissingRatio] = 0.3f; },
          {},
          0,
          {},
@@ -481,7 +485,7 @@ TEST(SecondClassifierEdgeDecision, CaseTable) {
              towerLine(cad, image);
              box(image, 100, 122, 125, 129, 0);
          },
-         [](StageBench& b) { b.params[1] = 0.3f; },
+         [](StageBench& b) { b.params[kZoomedMissingRatio] = 0.3f; },
          {},
          0,
          {},
@@ -492,7 +496,7 @@ TEST(SecondClassifierEdgeDecision, CaseTable) {
              image = cad;
              box(image, 105, 110, 135, 125, 0);
          },
-         [](StageBench& b) { b.params[1] = 0.3f; },
+         [](StageBench& b) { b.params[kZoomedMissingRatio] = 0.3f; },
          {},
          0,
          {},
@@ -504,7 +508,7 @@ TEST(SecondClassifierEdgeDecision, CaseTable) {
              box(image, 118, 60, 122, 64, 0);
              box(image, 21, 65, 219, 176, 0);
          },
-         [](StageBench& b) { b.params[1] = 0.3f; },
+         [](StageBench& b) { b.params[kZoomedMissingRatio] = 0.3f; },
          {},
          0,
          {},
@@ -515,7 +519,7 @@ TEST(SecondClassifierEdgeDecision, CaseTable) {
              image = cad;
              box(image, 105, 2, 134, 110, 0);
          },
-         [](StageBench& b) { b.params[1] = 0.3f; },
+         [](StageBench& b) { b.params[kZoomedMissingRatio] = 0.3f; },
          {},
          0,
          {},
@@ -525,7 +529,7 @@ TEST(SecondClassifierEdgeDecision, CaseTable) {
              box(cad, 0, 110, 239, 129, 255);
              image = cad;
          },
-         [](StageBench& b) { b.params[0] = b.params[1] = 0.0f; },
+         [](StageBench& b) { b.params[kZoomedExtraRatio] = b.params[kZoomedMissingRatio] = 0.0f; },
          {},
          0,
          {221, 0.25f},
@@ -535,7 +539,7 @@ TEST(SecondClassifierEdgeDecision, CaseTable) {
              box(cad, 0, 110, 239, 129, 255);
              image = cad;
          },
-         [](StageBench& b) { b.params[0] = b.params[1] = 0.0f; },
+         [](StageBench& b) { b.params[kZoomedExtraRatio] = b.params[kZoomedMissingRatio] = 0.0f; },
          {},
          0,
          {},
@@ -545,7 +549,7 @@ TEST(SecondClassifierEdgeDecision, CaseTable) {
              box(cad, 0, 110, 239, 129, 255);
              image = shifted(cad, 0, 4);
          },
-         [](StageBench& b) { b.params[0] = b.params[1] = 0.01f; },
+         [](StageBench& b) { b.params[kZoomedExtraRatio] = b.params[kZoomedMissingRatio] = 0.01f; },
          {},
          4,
          {},
@@ -555,7 +559,7 @@ TEST(SecondClassifierEdgeDecision, CaseTable) {
              box(cad, 0, 110, 239, 129, 255);
              image = shifted(cad, 0, 4);
          },
-         [](StageBench& b) { b.params[0] = b.params[1] = 0.01f; },
+         [](StageBench& b) { b.params[kZoomedExtraRatio] = b.params[kZoomedMissingRatio] = 0.01f; },
          {0, -4, 0},
          4,
          {},
@@ -585,7 +589,7 @@ TEST(SecondClassifier, IdenticalLineThroughTheCentre) {
     call.codes = horizontalLineCodes(1);
     call.cad = zoomed(call.codes);
     call.image = call.cad;
-    call.params[5] = call.params[6] = 0.0f;
+    call.params[kLineWidening] = call.params[kLineNarrowing] = 0.0f;
     Gray cadAfter;
     EXPECT_EQ(classify(call, &cadAfter), kNoFlaw);
     // The CAD plane leaves as the edge plane, empty without differences.
@@ -598,7 +602,7 @@ TEST(SecondClassifier, IdenticalLineThroughTheCentre) {
     thick.codes = horizontalLineCodes(10);
     thick.cad = zoomed(thick.codes);
     thick.image = thick.cad;
-    thick.params[5] = thick.params[6] = 0.3f;
+    thick.params[kLineWidening] = thick.params[kLineNarrowing] = 0.3f;
     EXPECT_EQ(classify(thick), kNoFlaw);
 }
 
@@ -620,7 +624,7 @@ TEST(SecondClassifier, LinesThatMissTheCentreAreNotMeasured) {
         SecondClassifierCall call;
         c.draw(call.codes);
         call.cad = zoomed(call.codes);
-        call.params = std::vector<float>(35, 0.0f);  // an empty image would be a flaw
+        call.params = tarvik::InspectParams{};  // an empty image would be a flaw
         Gray cadAfter;
         EXPECT_EQ(classify(call, &cadAfter), kNoFlaw);
         EXPECT_EQ(cadAfter.pixels, call.cad.pixels);
@@ -646,7 +650,9 @@ TEST(SecondClassifier, ShiftedImagesAreAlignedBeforeTheEdgesAreJudged) {
         call.cad = zoomed(call.codes);
         call.image = c.vertical ? shifted(call.cad, c.shift, 0) : shifted(call.cad, 0, c.shift);
         call.band = 4;
-        for (int k = 0; k < 4; ++k) call.params[k] = 0.01f;
+        for (InspectParam k :
+             {kZoomedExtraRatio, kZoomedMissingRatio, kZoomedExtraWidth, kZoomedMissingWidth})
+            call.params[k] = 0.01f;
         EXPECT_EQ(classify(call), kNoFlaw);
     }
 }
@@ -658,10 +664,10 @@ TEST(SecondClassifier, FlawsOnALine) {
         Outcome expected;
     };
     auto thresholds = [](SecondClassifierCall& c) {
-        c.params = std::vector<float>(35, 0.0f);
-        c.params[0] = c.params[1] = 0.3f;
-        c.params[2] = c.params[3] = 3.0f;
-        c.params[5] = c.params[6] = 0.3f;
+        c.params = tarvik::InspectParams{};
+        c.params[kZoomedExtraRatio] = c.params[kZoomedMissingRatio] = 0.3f;
+        c.params[kZoomedExtraWidth] = c.params[kZoomedMissingWidth] = 3.0f;
+        c.params[kLineWidening] = c.params[kLineNarrowing] = 0.3f;
         c.band = 4;
     };
     const Case cases[] = {
@@ -680,7 +686,7 @@ TEST(SecondClassifier, FlawsOnALine) {
         {"whole line 4 plane pixels wider: the grown CAD matches, 220 is held",
          [&](SecondClassifierCall& c) {
              thresholds(c);
-             c.params[5] = 0.2f;
+             c.params[kLineWidening] = 0.2f;
              box(c.image, 0, 106, 239, 133, 255);
          },
          widthCode(220, kWider14)},
@@ -694,7 +700,7 @@ TEST(SecondClassifier, FlawsOnALine) {
         {"the width tolerance leaves a straight line's thresholds alone",
          [&](SecondClassifierCall& c) {
              thresholds(c);
-             c.params[5] = 0.2f;
+             c.params[kLineWidening] = 0.2f;
              c.widthTolerance = 0.5f;
              box(c.image, 0, 106, 239, 133, 255);
          },
@@ -724,7 +730,7 @@ TEST(SecondClassifier, ABendNearTheCentreWidensTheThresholds) {
     call.cad = zoomed(call.codes);
     box(call.image, 0, 106, 143, 133, 255);
     box(call.image, 116, 106, 143, 239, 255);
-    call.params[5] = 0.2f;
+    call.params[kLineWidening] = 0.2f;
     const Outcome strict = classify(call);
     EXPECT_EQ(strict.code, 220);
     EXPECT_GT(strict.score, 0.2f);
@@ -763,7 +769,7 @@ TEST(SecondClassifier, UnforeseenPlanesAndBandsStayInsideThePlanes) {
             call.image =
                 seed < 3 ? shifted(call.cad, int(seed), -int(seed)) : randomBlobs(seed, 30);
             for (int i = 0; i < 3; ++i) box(call.image, 30 * i + 80, 100, 30 * i + 90, 125, 255);
-            call.params = std::vector<float>(35, 0.0f);
+            call.params = tarvik::InspectParams{};
             call.band = band;
             call.thinCadLimit = call.thinImageLimit = 3;
             const Outcome o = classify(call);

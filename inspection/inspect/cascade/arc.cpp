@@ -80,7 +80,7 @@ bool longRunOnCircle(const float circle[3], imaging::EdgePoint* points) {
 void runArcCheck(const InspectContext& context, CandidateState& candidate) {
     if (candidate.featureClass != kClassLine || !candidate.hasBranchedLine) return;
     const InspectCall& call = context.call;
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
 
     float deviation = kNoArcDeviation;
     float circle[3] = {0.0f, 0.0f, 0.0f};

@@ -5,6 +5,7 @@
 #include "inspection/inspect/cascade/cascade.h"
 
 #include "inspection/inspect/cascade/arc.h"
+#include "inspection/inspect/cascade/centre_piece.h"
 #include "inspection/inspect/cascade/clearance.h"
 #include "inspection/inspect/cascade/first_classifier.h"
 #include "inspection/inspect/cascade/regions.h"
@@ -22,10 +23,11 @@ namespace {
 
 // The line-width stage, for a line candidate whose centre piece crosses the
 // inner area.
-StepVerdict checkLineWidths(const InspectContext& context, CandidateState& candidate,
-                            const CascadeState& state) {
+StepVerdict checkLineWidths(const InspectContext& context, const CentrePiece& piece,
+                            CandidateState& candidate, const CascadeState& state) {
     if (candidate.featureClass != kClassLine || !state.spans) return std::nullopt;
-    const LineWidthVerdict verdict = runLineWidthStage(context, candidate);
+    const LineWidthVerdict verdict =
+        runLineWidthStage(context, {piece.skeleton, piece.cadForWidths}, candidate);
     switch (verdict.kind) {
         case LineWidthVerdict::Kind::kReport: return CascadeOutcome::report(verdict.code);
         case LineWidthVerdict::Kind::kNoReport: return CascadeOutcome::noReport();
@@ -46,12 +48,14 @@ CascadeOutcome checkCandidate(const InspectContext& context, CandidateState& can
     state.classifierDx = state.classifierDy = 0;
     if (StepVerdict v = checkSplit(context, candidate, state)) return *v;
     if (StepVerdict v = checkEmpty(context, candidate)) return *v;
-    if (StepVerdict v = isolateCentrePiece(context, candidate, state)) return *v;
+    const CentrePieceStep centre = isolateCentrePiece(context, candidate, state);
+    if (centre.verdict) return *centre.verdict;
+    const CentrePiece& piece = centre.piece;
 
-    if (StepVerdict v = checkLineWidths(context, candidate, state)) return *v;
+    if (StepVerdict v = checkLineWidths(context, piece, candidate, state)) return *v;
 
-    applyWidthGuard(context, candidate);
-    if (StepVerdict v = compareCandidateRegions(context, candidate, state)) return *v;
+    applyWidthGuard(piece, candidate);
+    if (StepVerdict v = compareCandidateRegions(context, piece, candidate, state)) return *v;
     if (StepVerdict v = recentreOnNearestDifference(candidate, state, context.memory.imageWindow()))
         return *v;
 

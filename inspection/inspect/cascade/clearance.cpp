@@ -13,7 +13,7 @@ namespace tarvik {
 
 CascadeOutcome runClearanceStep(const InspectContext& context, CandidateState& candidate,
                                 const CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     const InspectSettings& settings = context.settings;
     uint8_t* cad = memory.cadWindow();
     uint8_t* image = memory.imageWindow();

@@ -17,11 +17,11 @@ StepVerdict runFirstClassifier(const InspectContext& context, CandidateState& ca
                                CascadeState& state, LazyZoomedPlanes& zoomed) {
     const InspectCall& call = context.call;
     const InspectSettings& settings = context.settings;
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     const int32_t code = classifyCandidate(
         memory.workArea(), memory.edgePoints(), memory.cadWindow(), memory.imageWindow(),
         memory.zoomedCadPlane(), memory.zoomedImagePlane(), candidate.featureClass,
-        settings.params.p, state.bandX, state.bandY, &candidate.score, candidate.nearPadBackground,
+        settings.params, state.bandX, state.bandY, &candidate.score, candidate.nearPadBackground,
         &state.classifierDx, &state.classifierDy, [&zoomed] { zoomed.ready(); });
     candidate.reportDx = state.classifierDx;
     candidate.reportDy = state.classifierDy;
@@ -35,7 +35,7 @@ StepVerdict runFirstClassifier(const InspectContext& context, CandidateState& ca
     }
     if (code <= 0) return CascadeOutcome::noReport();
     if (code == kFlawEnclosedVoid) {
-        const float threshold = settings.params[4];
+        const float threshold = settings.params[InspectParam::kEnclosedVoidRatio];
         if (!(threshold < 1.0f)) return CascadeOutcome::report(code);
         zoomed.ready();
         if (checkEnclosedVoid(memory.workArea(), memory.zoomedCadPlane(),

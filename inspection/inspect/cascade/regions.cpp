@@ -21,19 +21,35 @@ constexpr int kRingsAfterComparison = 10;
 constexpr int kRecentreReach = 30;
 constexpr float kDifferenceScoreFloor = 50.0f;
 
-// The CAD piece chosen by the image skeleton's overlap: the CAD window keeps
-// it; S0 gets all CAD pieces, S3 the piece, S2 the image window.
-void chooseCadPiece(const InspectContext& context, const CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
-    uint8_t* s0 = memory.scratchWindow(0);
-    uint8_t* s2 = memory.scratchWindow(2);
-    uint8_t* s3 = memory.scratchWindow(3);
-    copyWindow(s3, memory.cadWindow());
-    compareRegionsPrep(memory.fillScratch(), s2, s0, memory.cadWindow(), state.bandX,
-                       state.bandY);
-    copyWindow(s0, s3);
-    copyWindow(s3, memory.cadWindow());
-    copyWindow(s2, memory.imageWindow());
+// The windows of the comparison, once the CAD piece is chosen: 120x120
+// scratch windows that take the place of the centre piece's.
+struct ComparisonPlanes {
+    uint8_t* allCad;     // S0: every CAD piece
+    uint8_t* imageMask;  // S1: the image made two-level
+    uint8_t* image;      // S2: the image, masked in place to the pieces that match
+    uint8_t* cadPiece;   // S3: the CAD piece compared
+};
+
+ComparisonPlanes comparisonPlanes(InspectWorkMemory& memory) {
+    return {memory.scratchWindow(0), memory.scratchWindow(1), memory.scratchWindow(2),
+            memory.scratchWindow(3)};
+}
+
+// The CAD piece the centre piece's skeleton overlaps most, with the centre
+// piece's CAD copy as the label plane: the CAD window keeps only that piece,
+// and the comparison's windows get all CAD pieces (the CAD window as it was,
+// held in the CAD piece's window meanwhile), that piece and the image window.
+ComparisonPlanes chooseCadPiece(const InspectContext& context, const CentrePiece& piece,
+                                const CascadeState& state) {
+    InspectWorkMemory& memory = context.memory;
+    const ComparisonPlanes planes = comparisonPlanes(memory);
+    copyWindow(planes.cadPiece, memory.cadWindow());
+    compareRegionsPrep(memory.fillScratch(), piece.skeleton, piece.cadForLabels,
+                       memory.cadWindow(), state.bandX, state.bandY);
+    copyWindow(planes.allCad, planes.cadPiece);
+    copyWindow(planes.cadPiece, memory.cadWindow());
+    copyWindow(planes.image, memory.imageWindow());
+    return planes;
 }
 
 struct Comparison {
@@ -41,18 +57,17 @@ struct Comparison {
     bool cadPieceEmpty = false;
 };
 
-// One comparison of the piece in S3 with the image in S2 (masked in place),
-// against all CAD pieces in S0; S1 is the image's mask.
-Comparison compareOnce(const InspectContext& context, CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
-    uint8_t* s1 = memory.scratchWindow(1);
-    copyWindow(s1, memory.scratchWindow(2));
-    makeTwoLevel(s1);
+// One comparison of the CAD piece with the image (masked in place), against
+// all CAD pieces.
+Comparison compareOnce(const InspectContext& context, const ComparisonPlanes& planes,
+                       CascadeState& state) {
+    copyWindow(planes.imageMask, planes.image);
+    makeTwoLevel(planes.imageMask);
     std::fill(std::begin(state.seeds), std::end(state.seeds), -1);
     Comparison c;
     bool noMatch = false;
-    c.m = compareRegions(memory.fillScratch(), memory.scratchWindow(0), memory.scratchWindow(3), s1,
-                         memory.scratchWindow(2), kWindowSide, kWindowSide, kWindowSide,
+    c.m = compareRegions(context.memory.fillScratch(), planes.allCad, planes.cadPiece,
+                         planes.imageMask, planes.image, kWindowSide, kWindowSide, kWindowSide,
                          state.bandX, state.bandY, &c.cadPieceEmpty, &noMatch, state.seeds);
     return c;
 }
@@ -71,10 +86,16 @@ bool firstCodeAroundIsPadBackground(const InspectContext& context, const Candida
 // CAD piece, with its score; 0 for the classes without one.
 int32_t missingPieceCode(int fullClass, const InspectParams& p, float* score) {
     switch (fullClass) {
-        case kClassLine: *score = p[3]; return kFlawZoomedMissingWidth;
-        case kClassOther: *score = p[15]; return kFlawOtherMissing;
-        case kClassRectangularPad: *score = p[25]; return kFlawRectPadMissing;
-        case kClassCircularPad: *score = p[11]; return kFlawRoundPadMissing;
+        case kClassLine:
+            *score = p[InspectParam::kZoomedMissingWidth];
+            return kFlawZoomedMissingWidth;
+        case kClassOther: *score = p[InspectParam::kOtherMissing]; return kFlawOtherMissing;
+        case kClassRectangularPad:
+            *score = p[InspectParam::kRectPadMissing];
+            return kFlawRectPadMissing;
+        case kClassCircularPad:
+            *score = p[InspectParam::kRoundPadMissing];
+            return kFlawRoundPadMissing;
         default: return 0;
     }
 }
@@ -87,8 +108,8 @@ float atLeastFloor(float threshold) {
 
 }  // namespace
 
-void applyWidthGuard(const InspectContext& context, CandidateState& candidate) {
-    uint8_t* skeleton = context.memory.scratchWindow(2);
+void applyWidthGuard(const CentrePiece& piece, CandidateState& candidate) {
+    uint8_t* skeleton = piece.skeleton;
     weightObliqueEdges(skeleton, kWindowSide, kWindowSide, kWindowSide);
     if (candidate.featureClass != kClassLine) return;
     int px = 0, py = 0;
@@ -97,17 +118,19 @@ void applyWidthGuard(const InspectContext& context, CandidateState& candidate) {
         candidate.featureClass = kClassOther;
 }
 
-StepVerdict compareCandidateRegions(const InspectContext& context, CandidateState& candidate,
-                                    CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+StepVerdict compareCandidateRegions(const InspectContext& context, const CentrePiece& piece,
+                                    CandidateState& candidate, CascadeState& state) {
+    InspectWorkMemory& memory = context.memory;
     const InspectCall& call = context.call;
     const InspectParams& p = context.settings.params;
-    chooseCadPiece(context, state);
+    const float lineThreshold = p[InspectParam::kLineRegionDifference];
+    const float otherThreshold = p[InspectParam::kRegionDifference];
+    const ComparisonPlanes planes = chooseCadPiece(context, piece, state);
 
     bool retried = false;
     Comparison c;
     for (;;) {
-        c = compareOnce(context, state);
+        c = compareOnce(context, planes, state);
         if (retried) {
             state.bandX -= kRetryWidening;
             state.bandY -= kRetryWidening;
@@ -120,12 +143,12 @@ StepVerdict compareCandidateRegions(const InspectContext& context, CandidateStat
             return CascadeOutcome::report(kFlawSplit);
         }
         retried = true;
-        copyWindow(memory.scratchWindow(3), memory.cadWindow());
-        copyWindow(memory.scratchWindow(2), memory.imageWindow());
+        copyWindow(planes.cadPiece, memory.cadWindow());
+        copyWindow(planes.image, memory.imageWindow());
         state.bandX += kRetryWidening;
         state.bandY += kRetryWidening;
-        clearWindowBorder(memory.scratchWindow(3), kWindowSide, state.bandX, state.bandY);
-        clearWindowBorder(memory.scratchWindow(2), kWindowSide, state.bandX, state.bandY);
+        clearWindowBorder(planes.cadPiece, kWindowSide, state.bandX, state.bandY);
+        clearWindowBorder(planes.image, kWindowSide, state.bandX, state.bandY);
     }
 
     const int fullClass = cadClassAt(call.cad, call.cadWidth, call.cadStride, call.cadHeight,
@@ -136,13 +159,13 @@ StepVerdict compareCandidateRegions(const InspectContext& context, CandidateStat
     float heldScore = 0.0f;
     if (m > 0.0f) {
         if (line) {
-            if (m > p[8]) {
+            if (m > lineThreshold) {
                 held = kFlawLineRegionDifference;
                 heldScore = m;
             } else {
                 state.low = true;
             }
-        } else if (m > p[23]) {
+        } else if (m > otherThreshold) {
             if (firstCodeAroundIsPadBackground(context, candidate, kRingsAfterComparison))
                 return CascadeOutcome::noReport();
             held = kFlawRegionDifference;
@@ -153,12 +176,12 @@ StepVerdict compareCandidateRegions(const InspectContext& context, CandidateStat
     }
     if (c.m >= kRegionsExtraMark) {
         if (line) {
-            candidate.score = atLeastFloor(p[8]);
+            candidate.score = atLeastFloor(lineThreshold);
             return CascadeOutcome::report(kFlawLineRegionDifference);
         }
         if (firstCodeAroundIsPadBackground(context, candidate, kRingsAfterComparison))
             return CascadeOutcome::noReport();
-        candidate.score = atLeastFloor(p[23]);
+        candidate.score = atLeastFloor(otherThreshold);
         return CascadeOutcome::report(kFlawRegionDifference);
     }
     if (c.m == kRegionsMissingMark) {
@@ -173,7 +196,7 @@ StepVerdict compareCandidateRegions(const InspectContext& context, CandidateStat
         candidate.score = heldScore;
         return CascadeOutcome::report(held);
     }
-    copyWindow(memory.imageWindow(), memory.scratchWindow(2));
+    copyWindow(memory.imageWindow(), planes.image);
     return std::nullopt;
 }
 

@@ -33,7 +33,7 @@ StepVerdict runSecondClassifier(const InspectContext& context, CandidateState& c
                                 CascadeState& state) {
     const InspectCall& call = context.call;
     const InspectSettings& settings = context.settings;
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
 
     uint8_t* cadCodes = memory.cadWindow();
     cutWindow(call.cad, call.cadWidth, call.cadStride, call.cadHeight, cadCodes, kWindowSide,
@@ -49,10 +49,11 @@ StepVerdict runSecondClassifier(const InspectContext& context, CandidateState& c
 
     int32_t code = secondClassifierCode(
         memory.workPlane(2), memory.edgePoints(), cadCodes, memory.zoomedCadPlane(),
-        memory.zoomedImagePlane(), memory.workPlane(0), memory.workPlane(1), settings.params.p,
+        memory.zoomedImagePlane(), memory.workPlane(0), memory.workPlane(1), settings.params,
         2 * state.bandX, 2 * state.bandY, &candidate.score, settings.widthTable.entries,
         settings.widthTable.count, settings.widthFactorFraction, &state.classifierDx,
-        &state.classifierDy, settings.limits[3], settings.limits[4]);
+        &state.classifierDy, settings.limits[InspectLimit::kThinCadWidth],
+        settings.limits[InspectLimit::kThinImageWidth]);
     candidate.reportDx = state.classifierDx;
     candidate.reportDy = state.classifierDy;
 
@@ -61,7 +62,8 @@ StepVerdict runSecondClassifier(const InspectContext& context, CandidateState& c
         code = 0;
     if (code != 0)
         return isReportedFlawCode(code) ? CascadeOutcome::report(code) : CascadeOutcome::noReport();
-    if (double(settings.params[7]) > kClearanceCheckFrom) return std::nullopt;
+    if (double(settings.params[InspectParam::kClearanceNarrowing]) > kClearanceCheckFrom)
+        return std::nullopt;
     return CascadeOutcome::noReport();
 }
 

@@ -14,7 +14,7 @@ namespace tarvik {
 // becomes the report offset. Extra material or a wider line (210, 211, 220)
 // at a CAD point with a pad code within 5 pixels is dropped. A code is
 // reported; without one the candidate goes on to the clearance check when
-// P[7] is above 0.01, else it ends.
+// kClearanceNarrowing is above 0.01, else it ends.
 StepVerdict runSecondClassifier(const InspectContext& context, CandidateState& candidate,
                                 CascadeState& state);
 

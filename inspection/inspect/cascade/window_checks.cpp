@@ -20,7 +20,9 @@ namespace {
 constexpr int kSplitWidening = 10;
 
 bool ringHoleCheckWanted(const InspectParams& p) {
-    for (int k = 29; k <= 32; ++k)
+    for (InspectParam k :
+         {InspectParam::kRingHoleLargerRatio, InspectParam::kRingHoleSmallerRatio,
+          InspectParam::kRingHoleLargerPixels, InspectParam::kRingHoleSmallerPixels})
         if (std::fabs(p[k]) > FLT_EPSILON) return true;
     return false;
 }
@@ -40,14 +42,14 @@ StepVerdict checkRingHoleStep(const InspectContext& context, CandidateState& can
     const int code = checkRingHole(context.memory.cadWindow(), context.memory.imageWindow(),
                                    settings.holeOriginX, settings.holeOriginY, candidate.cadX,
                                    candidate.cadY, context.call.holes, context.call.holeCount,
-                                   settings.params.p, &candidate.score);
+                                   settings.params, &candidate.score);
     if (code > 0) return CascadeOutcome::report(code);
     return std::nullopt;
 }
 
 StepVerdict checkSplit(const InspectContext& context, CandidateState& candidate,
                        CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     int c = countCentreRegions(memory.fillScratch(), memory.scratchWindow(0), memory.cadWindow(),
                                memory.imageWindow());
     if (c == 0) return std::nullopt;
@@ -66,19 +68,21 @@ StepVerdict checkEmpty(const InspectContext& context, CandidateState& candidate)
     return std::nullopt;
 }
 
-StepVerdict isolateCentrePiece(const InspectContext& context, CandidateState& candidate,
-                               CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
-    copyWindow(memory.scratchWindow(0), memory.cadWindow());
-    copyWindow(memory.scratchWindow(3), memory.cadWindow());
-    uint8_t* piece = memory.scratchWindow(2);
-    copyWindow(piece, memory.imageWindow());
+CentrePieceStep isolateCentrePiece(const InspectContext& context, CandidateState& candidate,
+                                   CascadeState& state) {
+    InspectWorkMemory& memory = context.memory;
+    const CentrePiece piece{memory.scratchWindow(2), memory.scratchWindow(3),
+                            memory.scratchWindow(0)};
+    copyWindow(piece.cadForLabels, memory.cadWindow());
+    copyWindow(piece.cadForWidths, memory.cadWindow());
+    copyWindow(piece.skeleton, memory.imageWindow());
 
-    const int code = isolateNearestPiece(memory.fillScratch(), piece, state.bandX, state.bandY,
-                                         candidate.featureClass, &candidate.score, &state.spans);
-    if (code > 0) return CascadeOutcome::report(code);
-    imaging::thinBinaryGray8(piece, kWindowSide, kWindowSide, kWindowSide);
-    return std::nullopt;
+    const int code = isolateNearestPiece(memory.fillScratch(), piece.skeleton, state.bandX,
+                                         state.bandY, candidate.featureClass, &candidate.score,
+                                         &state.spans);
+    if (code > 0) return {CascadeOutcome::report(code), {}};
+    imaging::thinBinaryGray8(piece.skeleton, kWindowSide, kWindowSide, kWindowSide);
+    return {std::nullopt, piece};
 }
 
 }  // namespace tarvik

@@ -3,14 +3,15 @@
 #pragma once
 
 #include "inspection/inspect/candidate_state.h"
+#include "inspection/inspect/cascade/centre_piece.h"
 #include "inspection/inspect/cascade/outcome.h"
 #include "inspection/inspect/cascade/state.h"
 #include "inspection/inspect/inspect_context.h"
 
 namespace tarvik {
 
-// When any of P[29] to P[32] is set: the ring hole nearest the candidate,
-// measured in both windows, reports 1401 to 1404 with its score.
+// When any of the four ring-hole settings is set: the ring hole nearest the
+// candidate, measured in both windows, reports 1401 to 1404 with its score.
 StepVerdict checkRingHoleStep(const InspectContext& context, CandidateState& candidate);
 
 // Whether the image piece at the centre joins two or more large CAD pieces.
@@ -23,9 +24,10 @@ StepVerdict checkSplit(const InspectContext& context, CandidateState& candidate,
 StepVerdict checkEmpty(const InspectContext& context, CandidateState& candidate);
 
 // Copies the CAD window into S0 and S3 and keeps in S2 only the image piece
-// nearest the centre, thinned to its half-width skeleton; sets spans. No
-// piece within 29 pixels reports the class's missing code with score 999.
-StepVerdict isolateCentrePiece(const InspectContext& context, CandidateState& candidate,
-                               CascadeState& state);
+// nearest the centre, thinned to its half-width skeleton, and returns these
+// windows; sets spans. No piece within 29 pixels reports the class's missing
+// code with score 999.
+CentrePieceStep isolateCentrePiece(const InspectContext& context, CandidateState& candidate,
+                                   CascadeState& state);
 
 }  // namespace tarvik

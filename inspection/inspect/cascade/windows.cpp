@@ -35,7 +35,7 @@ void clearBands(const InspectContext& context, const CascadeState& state) {
 
 void prepareCascadeWindows(const InspectContext& context, CandidateState& candidate,
                            CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     if (candidate.centreMaterial)
         imaging::shiftGray(memory.cadWindow(), kWindowSide, kWindowSide, kWindowSide,
                            float(-candidate.dx), float(-candidate.dy), 0);
@@ -49,7 +49,7 @@ void prepareCascadeWindows(const InspectContext& context, CandidateState& candid
 
     if (candidate.featureClass == kClassOther &&
         checkCadRegionAtCentre(memory.fillScratch(), memory.scratchWindow(0), memory.cadWindow(),
-                               context.settings.limits[2]))
+                               context.settings.limits[InspectLimit::kClass4Reach]))
         candidate.featureClass = kClassAcceptedOther;
 }
 

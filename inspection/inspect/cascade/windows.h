@@ -18,7 +18,7 @@ void computeBands(const CandidateState& candidate, int imgWidth, int imgHeight,
 // image window onto the CAD, clears the bands in the image window and then
 // the CAD window, and removes edge steps and pin holes from the CAD window.
 // A class-0 candidate whose CAD material near the centre is one compact
-// piece within reach L[2] becomes class 4.
+// piece within reach kClass4Reach becomes class 4.
 void prepareCascadeWindows(const InspectContext& context, CandidateState& candidate,
                            CascadeState& state);
 

@@ -36,7 +36,7 @@ void makeTwoLevelAbove(uint8_t* plane, int t) {
 void buildImagePlane(const InspectContext& context, const CandidateState& candidate,
                      const CascadeState& state) {
     const InspectCall& call = context.call;
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     uint8_t* cut = memory.workPlane(0);
     uint8_t* plane = memory.zoomedImagePlane();
     cutWindow(call.img, call.imgWidth, call.imgStride, call.imgHeight, cut, kWindowSide,
@@ -52,7 +52,7 @@ void buildImagePlane(const InspectContext& context, const CandidateState& candid
 
 // Keeps in the image plane only the pieces that match the CAD plane.
 void keepMatchingPieces(const InspectContext& context, const CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     std::memcpy(memory.workPlane(0), memory.zoomedImagePlane(), kPlaneBytes);
     bool cadPieceEmpty = false, noMatch = false;
     compareRegions(memory.fillScratch(), nullptr, memory.zoomedCadPlane(), memory.workPlane(0),
@@ -64,7 +64,7 @@ void keepMatchingPieces(const InspectContext& context, const CascadeState& state
 // pixel, scored on blurred copies.
 void alignFinely(const InspectContext& context, const CandidateState& candidate,
                  const CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     uint8_t* cad = memory.workPlane(0);
     uint8_t* image = memory.workPlane(1);
     std::memcpy(cad, memory.zoomedCadPlane(), kPlaneBytes);
@@ -112,7 +112,7 @@ void closeDiagonalGaps(uint8_t* plane) {
 }
 
 void buildZoomedCadPlane(const InspectContext& context, const CascadeState& state) {
-    const InspectWorkMemory& memory = context.memory;
+    InspectWorkMemory& memory = context.memory;
     imaging::zoomGrayPow2(memory.zoomedCadPlane(), kN, kN, kN, memory.cadWindow(), kWindowSide,
                           kWindowSide, kWindowSide, 1);
     clearWindowBorder(memory.zoomedCadPlane(), kN, 2 * state.bandX, 2 * state.bandY);

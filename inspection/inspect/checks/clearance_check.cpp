@@ -132,10 +132,10 @@ int checkLineClearance(int16_t* stack, uint8_t* plane, uint8_t* cadWindow, uint8
         !truncToInt(static_cast<float>(p1.value) * c, cadHalfWidth))
         return 0;
 
-    float threshold = params[7];
+    float threshold = params[InspectParam::kClearanceNarrowing];
     const WidthTable table{widthTable, widthCount};
     if (const float* entry = table.lookUp(static_cast<float>(2 * cadHalfWidth)))
-        threshold = entry[8];
+        threshold = widthEntryValue(entry, InspectParam::kClearanceNarrowing);
 
     if (gapImage < 1 || gapCad < 1) return 0;
     // The slack shrinks the difference toward 0 and never past it, so a gap

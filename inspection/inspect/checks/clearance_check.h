@@ -14,8 +14,9 @@ namespace tarvik {
 // to the nearest skeleton point off that piece is measured in both, each end
 // less the half-widths at its two points seen along the gap's direction.
 // Returns 23 and writes *score = (CAD gap - image gap, 2 pixels of slack
-// taken off) / CAD gap when that ratio exceeds the threshold: P[7], or e[8]
-// of the width-table entry for the CAD conductor's width. Otherwise returns 0
+// taken off) / CAD gap when that ratio exceeds the threshold:
+// kClearanceNarrowing, or its replacement in the width-table entry for the
+// CAD conductor's width. Otherwise returns 0
 // and leaves *score alone (no skeleton or second CAD piece, a CAD half-width
 // above 25, an image point more than 10 pixels from its CAD point, an image
 // gap below 1 or a CAD gap below 4).

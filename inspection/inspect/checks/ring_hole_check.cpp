@@ -70,26 +70,26 @@ bool fitHole(const uint8_t* win, int x, int y, int threshold, int halfWindow,
 
 }  // namespace
 
-int ringHoleRadiusCode(float rCad, float diff, const float* params, float* score) {
-    if (params == nullptr || score == nullptr) return 0;
+int ringHoleRadiusCode(float rCad, float diff, const InspectParams& params, float* score) {
+    if (score == nullptr) return 0;
     if (std::fabs(diff) <= 0.01) return 0;
     const float ratio = diff / rCad;
     if (diff > 0.0f) {
-        if (ratio > params[29]) {
+        if (ratio > params[InspectParam::kRingHoleLargerRatio]) {
             *score = ratio;
             return kFlawRingHoleLargerRatio;
         }
-        if (diff > params[31]) {
+        if (diff > params[InspectParam::kRingHoleLargerPixels]) {
             *score = diff;
             return kFlawRingHoleLargerPixels;
         }
         return 0;
     }
-    if (-ratio > params[30]) {
+    if (-ratio > params[InspectParam::kRingHoleSmallerRatio]) {
         *score = -ratio;
         return kFlawRingHoleSmallerRatio;
     }
-    if (-diff > params[32]) {
+    if (-diff > params[InspectParam::kRingHoleSmallerPixels]) {
         *score = -diff;
         return kFlawRingHoleSmallerPixels;
     }
@@ -97,8 +97,8 @@ int ringHoleRadiusCode(float rCad, float diff, const float* params, float* score
 }
 
 int checkRingHole(const uint8_t* cadWin, const uint8_t* imgWin, int holeOriginX, int holeOriginY,
-                  int cadX, int cadY, const HoleRecord* holes, int holeCount, const float* params,
-                  float* score) {
+                  int cadX, int cadY, const HoleRecord* holes, int holeCount,
+                  const InspectParams& params, float* score) {
     if (cadWin == nullptr || imgWin == nullptr) return 0;
     int dx = 0, dy = 0;
     if (!nearestRingHole(holes, holeCount, holeOriginX, holeOriginY, cadX, cadY, &dx, &dy))

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "inspection/records.h"
 #include "tarvik.h"
 
 namespace tarvik {
@@ -13,11 +14,12 @@ namespace tarvik {
 inline constexpr int32_t kRingHoleKind = 12;
 
 // Code for a hole whose image radius differs from its CAD radius rCad by
-// diff: 1401 (ratio diff / rCad above P[29]) or 1403 (diff above P[31]) for a
-// larger hole, 1402 (-ratio above P[30]) or 1404 (-diff above P[32]) for a
+// diff: 1401 (ratio diff / rCad above kRingHoleLargerRatio) or 1403 (diff
+// above kRingHoleLargerPixels) for a larger hole, 1402 (-ratio above
+// kRingHoleSmallerRatio) or 1404 (-diff above kRingHoleSmallerPixels) for a
 // smaller one, with *score the measure that decided; 0, score untouched, when
-// |diff| <= 0.01 or no limit is passed. params is P (at least 33 floats).
-int ringHoleRadiusCode(float rCad, float diff, const float* params, float* score);
+// |diff| <= 0.01.
+int ringHoleRadiusCode(float rCad, float diff, const InspectParams& params, float* score);
 
 // For the candidate at (cadX, cadY) of the CAD image: the ring hole (kind 12)
 // whose CAD position (x - holeOriginX, y - holeOriginY) lies nearest, when it
@@ -28,7 +30,7 @@ int ringHoleRadiusCode(float rCad, float diff, const float* params, float* score
 // most 1.0 needed) or when the image hole does not (residual at most 1.0).
 // holes holds holeCount records.
 int checkRingHole(const uint8_t* cadWin, const uint8_t* imgWin, int holeOriginX, int holeOriginY,
-                  int cadX, int cadY, const HoleRecord* holes, int holeCount, const float* params,
-                  float* score);
+                  int cadX, int cadY, const HoleRecord* holes, int holeCount,
+                  const InspectParams& params, float* score);
 
 }  // namespace tarvik

@@ -36,8 +36,9 @@ StageOutcome runCentreStage(FirstClassifierRun& run) {
     int32_t code = 0;
     if (first.score > 0.0f) {
         if (run.featureClass == kClassLine) {
-            if (first.score > run.P(8)) code = kFlawLineRegionDifference;
-        } else if (first.score > run.P(23)) {
+            if (first.score > run.param(InspectParam::kLineRegionDifference))
+                code = kFlawLineRegionDifference;
+        } else if (first.score > run.param(InspectParam::kRegionDifference)) {
             code = kFlawRegionDifference;
         }
         if (code != 0) run.setScore(first.score);

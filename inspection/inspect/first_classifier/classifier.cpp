@@ -15,13 +15,13 @@ namespace tarvik {
 
 int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow,
                           uint8_t* imageWindow, const uint8_t* cadZoom, const uint8_t* imageZoom,
-                          int featureClass, const float* params, int bandX, int bandY, float* score,
-                          bool nearPadBackground, int* offsetX, int* offsetY,
+                          int featureClass, const InspectParams& params, int bandX, int bandY,
+                          float* score, bool nearPadBackground, int* offsetX, int* offsetY,
                           const std::function<void()>& readyZoom) {
     if (score != nullptr) *score = 0.0f;
     if (work == nullptr || edgePoints == nullptr || cadWindow == nullptr ||
-        imageWindow == nullptr || cadZoom == nullptr || imageZoom == nullptr || params == nullptr ||
-        score == nullptr || offsetX == nullptr || offsetY == nullptr)
+        imageWindow == nullptr || cadZoom == nullptr || imageZoom == nullptr || score == nullptr ||
+        offsetX == nullptr || offsetY == nullptr)
         return 0;
 
     const std::unique_ptr<int16_t[]> stack(new int16_t[kClassifierStackInt16]);
@@ -33,7 +33,7 @@ int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow
     run.imageZoom = imageZoom;
     run.readyZoom = &readyZoom;
     run.featureClass = featureClass;
-    run.params = params;
+    run.params = &params;
     run.bandX = bandX;
     run.bandY = bandY;
     run.score = score;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "inspection/records.h"
+
 namespace tarvik {
 
 // Codes beside the flaw codes: 3 (an enclosed void in a line, for the
@@ -25,15 +27,15 @@ namespace tarvik {
 //   given, makes them and is called before they are first read (at the start
 //   of the zoomed-width stage). It may overwrite work, which that stage
 //   writes before it reads.
-// featureClass: FeatureClass of the candidate; params: the 35 InspectParams.
+// featureClass: FeatureClass of the candidate; params: the host's settings.
 // bandX, bandY: border columns and rows of the windows not to be trusted.
 // score: set to 0, then to the score of the code returned.
 // offsetX, offsetY: the flaw's offset from the window centre, written only
 //   with the codes that carry one.
 int32_t classifyCandidate(uint8_t* work, int32_t* edgePoints, uint8_t* cadWindow,
                           uint8_t* imageWindow, const uint8_t* cadZoom, const uint8_t* imageZoom,
-                          int featureClass, const float* params, int bandX, int bandY, float* score,
-                          bool nearPadBackground, int* offsetX, int* offsetY,
+                          int featureClass, const InspectParams& params, int bandX, int bandY,
+                          float* score, bool nearPadBackground, int* offsetX, int* offsetY,
                           const std::function<void()>& readyZoom = {});
 
 }  // namespace tarvik

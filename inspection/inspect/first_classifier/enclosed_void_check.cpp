@@ -267,7 +267,8 @@ bool checkEnclosedVoid(uint8_t* work, const uint8_t* cadZoom, uint8_t* imageZoom
 
     const WidthTable table{widthTable, widthCount};
     const float* entry = table.lookUp(cadWidth);
-    const float limit = entry != nullptr ? entry[5] : threshold;
+    const float limit =
+        entry != nullptr ? widthEntryValue(entry, InspectParam::kEnclosedVoidRatio) : threshold;
     if (!(ratio >= limit)) return false;
     *score = ratio;
     return true;

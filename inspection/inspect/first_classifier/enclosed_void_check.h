@@ -17,12 +17,13 @@ namespace tarvik {
 //
 // The void's extent across the CAD edge nearest the centre of its box,
 // divided by the image line's width along the edge normal through that
-// centre, is the ratio. The threshold is `threshold`, or e[5] of the width
-// table entry in force for the CAD line's width on that normal. Returns true
-// and writes *score = ratio when ratio >= threshold; otherwise returns false
-// and leaves *score alone. Without a CAD edge pixel in the central square
-// (columns and rows 60..180) there is nothing to measure across: the
-// enclosed regions are still filled and the void is not confirmed.
+// centre, is the ratio. The threshold is `threshold`, or the width-table
+// entry's replacement of kEnclosedVoidRatio for the CAD line's width on that
+// normal. Returns true and writes *score = ratio when ratio >= threshold;
+// otherwise returns false and leaves *score alone. Without a CAD edge pixel
+// in the central square (columns and rows 60..180) there is nothing to
+// measure across: the enclosed regions are still filled and the void is not
+// confirmed.
 bool checkEnclosedVoid(uint8_t* work, const uint8_t* cadZoom, uint8_t* imageZoom, float threshold,
                        float* score, const float* widthTable, int widthCount);
 

@@ -114,14 +114,15 @@ StageOutcome runHoleStage(FirstClassifierRun& run) {
         const int m = std::max(maxHoleWidth, maxHoleHeight);
         if (run.featureClass == kClassLine) {
             const double width = run.wCad + kWidthGuard;
-            if ((maxHoleWidth + 1) / width > run.P(4) || (maxHoleHeight + 1) / width > run.P(4))
+            const float limit = run.param(InspectParam::kEnclosedVoidRatio);
+            if ((maxHoleWidth + 1) / width > limit || (maxHoleHeight + 1) / width > limit)
                 run.voidMarker = static_cast<float>(width);
         } else if (run.featureClass == kClassRectangularPad) {
-            if (m >= run.P(26)) {
+            if (m >= run.param(InspectParam::kHoleInRectPad)) {
                 run.pendingCode = kFlawHoleInRectPad;
                 run.setScore(static_cast<float>(m));
             }
-        } else if (m >= run.P(16)) {
+        } else if (m >= run.param(InspectParam::kHoleInFeature)) {
             run.pendingCode = kFlawHoleInFeature;
             run.setScore(static_cast<float>(m));
         }

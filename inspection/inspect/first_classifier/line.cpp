@@ -34,7 +34,7 @@ int32_t runLineStage(FirstClassifierRun& run) {
     }
 
     if (borderTestHits(run)) {
-        run.setScore(run.P(2));
+        run.setScore(run.param(InspectParam::kZoomedExtraWidth));
         return kFlawZoomedExtraWidth;
     }
     if (run.hasVoid()) {

@@ -124,9 +124,12 @@ StageOutcome runRingStage(FirstClassifierRun& run) {
     const int ring =
         analyseSkeletonArcs(run.stack, run.cadPlane(), run.differencePlane(), junction, &hx, &hy);
     if (ring == kNoRing) return std::nullopt;
-    const RingCodes codes = ring == kOpenRing
-                                ? RingCodes{kFlawOpenRingExtra, kFlawOpenRingMissing, 21, 22}
-                                : RingCodes{kFlawClosedRingExtra, kFlawClosedRingMissing, 19, 20};
+    const RingCodes codes =
+        ring == kOpenRing ? RingCodes{kFlawOpenRingExtra, kFlawOpenRingMissing,
+                                      InspectParam::kOpenRingExtra, InspectParam::kOpenRingMissing}
+                          : RingCodes{kFlawClosedRingExtra, kFlawClosedRingMissing,
+                                      InspectParam::kClosedRingExtra,
+                                      InspectParam::kClosedRingMissing};
 
     InnerScan scan;
     scan.centreX = hx - run.bandX;
@@ -147,19 +150,19 @@ StageOutcome runRingStage(FirstClassifierRun& run) {
         run.setScore(kFailedHoleScore);
         return kFlawRingGap;
     }
-    if (rim.gapAngle >= run.P(18)) {
+    if (rim.gapAngle >= run.param(InspectParam::kRingGapDegrees)) {
         run.setScore(rim.gapAngle);
         return kFlawRingGap;
     }
     const float dx = imageHole.x() - cadHole.x(), dy = imageHole.y() - cadHole.y();
     const float offCentre = std::sqrt(dx * dx + dy * dy);
-    if (offCentre >= run.P(17)) {
+    if (offCentre >= run.param(InspectParam::kRingHoleOffset)) {
         run.setScore(offCentre);
         return kFlawRingHoleOffset;
     }
 
     // Copper growing into the hole, or past the ring's edge.
-    const float extraLimit = run.P(codes.extraLimit);
+    const float extraLimit = run.param(codes.extraLimit);
     if (rim.maxIn > extraLimit) {
         run.pendingCode = codes.extra;
         run.setScore(rim.maxIn);
@@ -167,7 +170,7 @@ StageOutcome runRingStage(FirstClassifierRun& run) {
         run.pendingCode = codes.extra;
         run.setScore(edge.maxOut);
     }
-    const float missingLimit = run.P(codes.missingLimit);
+    const float missingLimit = run.param(codes.missingLimit);
     if (rim.maxOut > missingLimit) {
         run.setScore(rim.maxOut);
         return codes.missing;

@@ -123,12 +123,12 @@ int32_t compareFilledPads(FirstClassifierRun& run, const CircleRecord& imageHole
     imaging::dilateTile2x2(run.differencePlane());
 
     const MeasuredWidths w = measureDifferenceWidths(run);
-    if (w.extra > run.P(codes.extraLimit)) {
+    if (w.extra > run.param(codes.extraLimit)) {
         run.pendingCode = codes.extra;
         run.setScore(w.extra);
         run.setOffset(w.posExtra[0], w.posExtra[1]);
     }
-    if (w.missing > run.P(codes.missingLimit)) {
+    if (w.missing > run.param(codes.missingLimit)) {
         run.pendingCode = codes.missing;
         run.setScore(w.missing);
         run.setOffset(w.posMissing[0], w.posMissing[1]);

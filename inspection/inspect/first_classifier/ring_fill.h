@@ -11,7 +11,7 @@ namespace tarvik {
 
 struct RingCodes {
     int32_t extra, missing;
-    int extraLimit, missingLimit;  // P indices
+    InspectParam extraLimit, missingLimit;
 };
 
 // imageHole and cadHole: the fitted hole circles, in inner-area coordinates.

@@ -88,11 +88,11 @@ StageOutcome runRoundPadStage(FirstClassifierRun& run) {
 
     const float d = pad.imageRadius - pad.cadRadius;
     const float relative = std::fabs(d) / pad.cadRadius;
-    if (relative > run.P(13)) {
+    if (relative > run.param(InspectParam::kRoundPadRadiusRatio)) {
         run.setScore(relative);
         return kFlawRoundPadRadiusRelative;
     }
-    if (std::fabs(d) > run.P(12)) {
+    if (std::fabs(d) > run.param(InspectParam::kRoundPadRadiusPixels)) {
         run.setScore(d);
         return kFlawRoundPadRadiusAbsolute;
     }
@@ -153,11 +153,11 @@ StageOutcome runRoundPadStage(FirstClassifierRun& run) {
             maxIn = r - dOut;
     }
 
-    if (maxOut >= run.P(10)) {
+    if (maxOut >= run.param(InspectParam::kRoundPadExtra)) {
         run.setScore(maxOut);
         return kFlawRoundPadExtra;
     }
-    if (maxIn >= run.P(11)) {
+    if (maxIn >= run.param(InspectParam::kRoundPadMissing)) {
         run.setScore(maxIn);
         return kFlawRoundPadMissing;
     }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "inspection/inspect/windows/geometry.h"
+#include "inspection/records.h"
 
 namespace tarvik {
 
@@ -38,8 +39,8 @@ struct FirstClassifierRun {
     const uint8_t* imageZoom = nullptr;
     const std::function<void()>* readyZoom = nullptr;  // makes the two planes; may be empty
     int featureClass = 0;
-    const float* params = nullptr;  // 35 entries
-    int bandX = 0, bandY = 0;       // widened by 10 each when the centre stage finds a break
+    const InspectParams* params = nullptr;
+    int bandX = 0, bandY = 0;  // widened by 10 each when the centre stage finds a break
     float* score = nullptr;
     bool nearPadBackground = false;
     int* offsetX = nullptr;
@@ -64,7 +65,7 @@ struct FirstClassifierRun {
     float angle = 0.0f;  // direction of (sx, sy) from the centre when neither flag is set
     InnerBorderFlags border;
 
-    float P(int k) const { return params[k]; }
+    float param(InspectParam k) const { return (*params)[k]; }
 
     // Before the first read of cadZoom or imageZoom.
     void readyZoomedPlanes() const {

@@ -52,24 +52,28 @@ WindowWidths measureZoomedWidths(FirstClassifierRun& run) {
 
 struct ClassCodes {
     int32_t extra, missing;
-    int extraLimit, missingLimit;  // P indices
-    bool borderScoreIsLimit;       // a border hit scores P[extraLimit], else the extra width
+    InspectParam extraLimit, missingLimit;
+    bool borderScoreIsLimit;  // a border hit scores the extra limit, else the extra width
 };
 
 // Codes of the width tests per class; false for classes without them.
 bool classCodes(int featureClass, ClassCodes& c) {
     switch (featureClass) {
         case kClassOther:
-            c = {kFlawOtherExtra, kFlawOtherMissing, 14, 15, false};
+            c = {kFlawOtherExtra, kFlawOtherMissing, InspectParam::kOtherExtra,
+                 InspectParam::kOtherMissing, false};
             return true;
         case kClassAcceptedOther:
-            c = {kFlawClass4Extra, kFlawClass4Missing, 33, 34, false};
+            c = {kFlawClass4Extra, kFlawClass4Missing, InspectParam::kClass4Extra,
+                 InspectParam::kClass4Missing, false};
             return true;
         case kClassRectangularPad:
-            c = {kFlawRectPadExtra, kFlawRectPadMissing, 24, 25, true};
+            c = {kFlawRectPadExtra, kFlawRectPadMissing, InspectParam::kRectPadExtra,
+                 InspectParam::kRectPadMissing, true};
             return true;
         case kClassCircularPad:
-            c = {kFlawRoundPadExtra, kFlawRoundPadMissing, 10, 11, true};
+            c = {kFlawRoundPadExtra, kFlawRoundPadMissing, InspectParam::kRoundPadExtra,
+                 InspectParam::kRoundPadMissing, true};
             return true;
         default:
             return false;
@@ -80,15 +84,15 @@ StageOutcome judgeWidths(FirstClassifierRun& run, const WindowWidths& w) {
     ClassCodes c{};
     if (!classCodes(run.featureClass, c)) return std::nullopt;
     if (borderTestHits(run)) {
-        run.setScore(c.borderScoreIsLimit ? run.P(c.extraLimit) : w.extra);
+        run.setScore(c.borderScoreIsLimit ? run.param(c.extraLimit) : w.extra);
         return c.extra;
     }
-    if (w.extra >= run.P(c.extraLimit)) {
+    if (w.extra >= run.param(c.extraLimit)) {
         run.setScore(w.extra);
         setHalvedOffset(run, w.measured.posExtra);
         return c.extra;
     }
-    if (w.missing >= run.P(c.missingLimit)) {
+    if (w.missing >= run.param(c.missingLimit)) {
         run.setScore(w.missing);
         setHalvedOffset(run, w.measured.posMissing);
         return c.missing;
@@ -122,11 +126,11 @@ StageOutcome checkPadWidth(FirstClassifierRun& run) {
     const float ratio = half != 0.0f ? a / half
                         : a > 0.0f   ? std::numeric_limits<float>::infinity()
                                      : 0.0f;
-    if (a >= run.P(27)) {
+    if (a >= run.param(InspectParam::kRectPadHalfWidth)) {
         run.setScore(a);
         return kFlawRectPadHalfWidth;
     }
-    if (ratio >= run.P(28)) {
+    if (ratio >= run.param(InspectParam::kRectPadWidthRatio)) {
         run.setScore(ratio);
         return kFlawRectPadWidthRatio;
     }

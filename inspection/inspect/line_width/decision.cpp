@@ -32,11 +32,13 @@ LineWidthVerdict judgeLineWidths(const LineWidthMeasurements& m, float factor,
     if (!(m.wCad > 0.0f && m.wImg > 0.0f)) return LineWidthVerdict{};
 
     const InspectParams p = withWidthEntry(params, widthTable.lookUp(m.wCad));
-    const float wider = p[5], narrower = p[6];
+    const float wider = p[InspectParam::kLineWidening];
+    const float narrower = p[InspectParam::kLineNarrowing];
     const float ratio = std::fabs(m.wCad - m.wImg) / m.wCad;
     if (m.wCad > m.wImg) {
-        if (m.wCad <= static_cast<float>(limits[3])) {
-            if (m.wImg <= static_cast<float>(limits[4])) return report(kFlawLineNarrower, ratio);
+        if (m.wCad <= static_cast<float>(limits[InspectLimit::kThinCadWidth])) {
+            if (m.wImg <= static_cast<float>(limits[InspectLimit::kThinImageWidth]))
+                return report(kFlawLineNarrower, ratio);
         } else if (ratio > factor * narrower) {
             return report(kFlawLineNarrower, ratio);
         }
@@ -44,7 +46,7 @@ LineWidthVerdict judgeLineWidths(const LineWidthMeasurements& m, float factor,
         return report(kFlawLineWider, ratio);
     }
 
-    const float clearance = p[7];
+    const float clearance = p[InspectParam::kClearanceNarrowing];
     bool narrowed = false;
     float score = 0.0f;
     if (narrowedGap(m.gapCadA, m.gapImgA, clearance, score)) narrowed = true;

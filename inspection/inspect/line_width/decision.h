@@ -22,11 +22,12 @@ struct LineWidthVerdict {
 };
 
 // Judges the measurements against the thresholds for the CAD width (the
-// width-table entry for wCad, else P): the relative width change against
-// factor x P[5] (wider) or factor x P[6] (narrower; a CAD line of at most
-// L[3] pixels is judged by the image width against L[4] instead), then the
-// relative narrowing of each clearance against P[7], side B's verdict
-// standing over side A's. No decision unless both widths were measured.
+// width-table entry for wCad, else the settings): the relative width change
+// against factor x kLineWidening (wider) or factor x kLineNarrowing
+// (narrower; a CAD line of at most kThinCadWidth pixels is judged by the
+// image width against kThinImageWidth instead), then the relative narrowing
+// of each clearance against kClearanceNarrowing, side B's verdict standing
+// over side A's. No decision unless both widths were measured.
 LineWidthVerdict judgeLineWidths(const LineWidthMeasurements& m, float factor,
                                  const InspectParams& params, const InspectLimits& limits,
                                  const WidthTable& widthTable);

@@ -34,11 +34,12 @@ bool isUniformAtCentre(const uint8_t* skeleton) {
 
 }  // namespace
 
-LineWidthVerdict runLineWidthStage(const InspectContext& context, CandidateState& candidate) {
+LineWidthVerdict runLineWidthStage(const InspectContext& context, const LineWidthPlanes& planes,
+                                   CandidateState& candidate) {
     const InspectWorkMemory& memory = context.memory;
     const InspectSettings& settings = context.settings;
-    const uint8_t* imageSkeleton = memory.scratchWindow(2);
-    uint8_t* cadSkeleton = memory.scratchWindow(3);
+    const uint8_t* imageSkeleton = planes.imageSkeleton;
+    uint8_t* cadSkeleton = planes.cadCopy;
 
     if (!isUniformAtCentre(imageSkeleton)) return LineWidthVerdict{};
 

@@ -295,7 +295,7 @@ void refineAlignment(const uint8_t* cad, const uint8_t* image, int bandX, int ba
 
 int secondClassifierCode(uint8_t* scratch, int32_t* edgePoints, const uint8_t* cadCodes,
                          uint8_t* cadPlane, const uint8_t* imagePlane, uint8_t* cadWork,
-                         uint8_t* imageWork, const float* params, int bandX, int bandY,
+                         uint8_t* imageWork, const InspectParams& params, int bandX, int bandY,
                          float* score, const float* widthTable, int widthCount,
                          float widthTolerance, int* offsetX, int* offsetY, int thinCadLimit,
                          int thinImageLimit) {
@@ -303,8 +303,7 @@ int secondClassifierCode(uint8_t* scratch, int32_t* edgePoints, const uint8_t* c
     const SecondClassifierPlanes planes{cadCodes, cadPlane, imagePlane,
                                         cadWork, imageWork, scratch,
                                         scratch + kPlaneBytes, fillStack.get(), edgePoints};
-    const SecondClassifierLimits limits{InspectParams::fromHost(params, InspectParams::kCount),
-                                        WidthTable{widthTable, widthCount}, thinCadLimit,
+    const SecondClassifierLimits limits{params, WidthTable{widthTable, widthCount}, thinCadLimit,
                                         thinImageLimit};
 
     // The CAD's half-width skeleton, pads filled solid.

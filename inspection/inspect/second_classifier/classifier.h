@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "inspection/records.h"
+
 namespace tarvik {
 
 // Planes are 240x240 with stride 240, centre (120, 120), set when non-zero.
@@ -17,11 +19,12 @@ namespace tarvik {
 //   imagePlane  the two-level test-image plane, read only
 //   cadWork     a copy of cadPlane, then overwritten
 //   imageWork   a copy of imagePlane, then overwritten
-//   params      P[0..34]; widthTable, widthCount: the width table
+//   params      the host's settings; widthTable, widthCount: the width table
 //   bandX/Y     the border bands cleared on both planes, in plane pixels
-//   widthTolerance  L[0] / 100 clamped to 0..1: the widening of every
-//               threshold where the CAD line bends near the centre
-//   thinCadLimit, thinImageLimit  L[3], L[4]
+//   widthTolerance  kWidthTolerancePercent / 100 clamped to 0..1: the
+//               widening of every threshold where the CAD line bends near
+//               the centre
+//   thinCadLimit, thinImageLimit  kThinCadWidth, kThinImageWidth
 // Returns 0 (no flaw), 200, 201, 210, 211, 220 or 221. A non-zero result
 // writes *score; 200 to 211 also write the flaw's offset from the window
 // centre in 120-window pixels to *offsetX, *offsetY.
@@ -35,7 +38,7 @@ bool linePassesPlaneCentre(const uint8_t* skeleton);
 
 int secondClassifierCode(uint8_t* scratch, int32_t* edgePoints, const uint8_t* cadCodes,
                          uint8_t* cadPlane, const uint8_t* imagePlane, uint8_t* cadWork,
-                         uint8_t* imageWork, const float* params, int bandX, int bandY,
+                         uint8_t* imageWork, const InspectParams& params, int bandX, int bandY,
                          float* score, const float* widthTable, int widthCount,
                          float widthTolerance, int* offsetX, int* offsetY, int thinCadLimit,
                          int thinImageLimit);

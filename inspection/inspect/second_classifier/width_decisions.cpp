@@ -201,14 +201,14 @@ PendingWidthCode compareLineHalfWidths(const SecondClassifierPlanes& planes,
     const float d = std::fabs(hw - hwImg);
     const float ratio = d / hw;
     if (hwImg > hw) {
-        if (ratio > t[5] * widthFactor) return {kFlawLineWider, ratio};
+        if (ratio > t[InspectParam::kLineWidening] * widthFactor) return {kFlawLineWider, ratio};
         return {};
     }
     if (hw <= static_cast<float>(limits.thinCadLimit)) {
         if (hwImg <= static_cast<float>(limits.thinImageLimit)) return {kFlawLineNarrower, ratio};
         return {};
     }
-    if (ratio > t[6] * widthFactor) return {kFlawLineNarrower, ratio};
+    if (ratio > t[InspectParam::kLineNarrowing] * widthFactor) return {kFlawLineNarrower, ratio};
     return {};
 }
 
@@ -258,10 +258,11 @@ int32_t decideEdges(const SecondClassifierPlanes& planes, const SecondClassifier
         withWidthEntry(limits.params, limits.widthTable.lookUp(static_cast<float>(vE)));
     if (hasExtra) {
         int32_t code = 0;
-        if (ratioE > tE[0] * widthFactor) {
+        if (ratioE > tE[InspectParam::kZoomedExtraRatio] * widthFactor) {
             code = kFlawZoomedExtraRatio;
             *score = ratioE;
-        } else if (static_cast<float>(vE) * ratioE > tE[2] * widthFactor) {
+        } else if (static_cast<float>(vE) * ratioE >
+                   tE[InspectParam::kZoomedExtraWidth] * widthFactor) {
             code = kFlawZoomedExtraWidth;
             *score = static_cast<float>(vE) * ratioE;
         }
@@ -273,10 +274,11 @@ int32_t decideEdges(const SecondClassifierPlanes& planes, const SecondClassifier
     if (hasMissing) {
         const float capped = std::min(ratioM, kMaxMissingRatio);
         int32_t code = 0;
-        if (ratioM > tM[1] * widthFactor) {
+        if (ratioM > tM[InspectParam::kZoomedMissingRatio] * widthFactor) {
             code = kFlawZoomedMissingRatio;
             *score = capped;
-        } else if (ratioM * static_cast<float>(vM) > tM[3] * widthFactor) {
+        } else if (ratioM * static_cast<float>(vM) >
+                   tM[InspectParam::kZoomedMissingWidth] * widthFactor) {
             code = kFlawZoomedMissingWidth;
             *score = capped * static_cast<float>(vM);
         }

@@ -30,8 +30,8 @@ struct SecondClassifierPlanes {
 struct SecondClassifierLimits {
     InspectParams params;
     WidthTable widthTable;
-    int32_t thinCadLimit = 0;    // L[3]
-    int32_t thinImageLimit = 0;  // L[4]
+    int32_t thinCadLimit = 0;    // kThinCadWidth
+    int32_t thinImageLimit = 0;  // kThinImageWidth
 };
 
 // A line-width code held back until the edge decision has found nothing.
@@ -65,12 +65,14 @@ inline ComparisonBand comparisonBand(const SecondClassifierAlignment& a, int ban
 // points, oblique strokes weighted). Its half-width nearest the CAD skeleton
 // point (cadX, cadY), where the CAD reads cadHalfWidth, is compared with the
 // CAD's, the thinnest image stroke along the CAD line (within twice the
-// half-width, at most 20 pixels) taking its place when there is one. Wider
-// by more than e[6] (P[5]) x widthFactor of the CAD half-width holds 220.
-// Otherwise a CAD line of half-width up to L[3] holds 221 at any ratio when
-// the image line is at most L[4], and nothing when it is more; a wider CAD
-// line holds 221 when narrower by more than e[7] (P[6]) x widthFactor. The
-// score is the relative difference. Without a CAD line (half-width 0) nothing
+// half-width, at most 20 pixels) taking its place when there is one. The
+// thresholds are the settings, replaced by the width-table entry for the CAD
+// half-width. Wider by more than kLineWidening x widthFactor of the CAD
+// half-width holds 220. Otherwise a CAD line of half-width up to
+// thinCadLimit holds 221 at any ratio when the image line is at most
+// thinImageLimit, and nothing when it is more; a wider CAD line holds 221
+// when narrower by more than kLineNarrowing x widthFactor. The score is the
+// relative difference. Without a CAD line (half-width 0) nothing
 // is held back.
 PendingWidthCode compareLineHalfWidths(const SecondClassifierPlanes& planes,
                                        const SecondClassifierLimits& limits, float cadHalfWidth,
@@ -80,9 +82,11 @@ PendingWidthCode compareLineHalfWidths(const SecondClassifierPlanes& planes,
 // as the alignment found) and the image work plane (a copy of the image).
 // Builds the difference plane (scratch) and the edge plane (the CAD plane),
 // measures the widest extra and missing reach and relates each to the CAD
-// half-width nearby (at least 5). Extra material decides first: 210 (ratio
-// above e[1] x widthFactor) or 211 (width above e[3] x widthFactor); then
-// missing material: 200 or 201 (e[2], e[4]), the ratio capped at 0.99. These
+// half-width nearby (at least 5), with the settings replaced by the
+// width-table entry for that half-width. Extra material decides first: 210
+// (ratio above kZoomedExtraRatio x widthFactor) or 211 (width above
+// kZoomedExtraWidth x widthFactor); then missing material: 200 or 201
+// (kZoomedMissingRatio, kZoomedMissingWidth), the ratio capped at 0.99. These
 // write *score and the offset of the flaw from the window centre in 120-window
 // pixels. Otherwise the pending code is the result, with its score; with none
 // the result is 0 and nothing is written. The CAD work, image work, scratch
