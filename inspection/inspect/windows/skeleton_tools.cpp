@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 
 #include "base/numeric.h"
@@ -145,12 +147,26 @@ void swapAxes(float* points, int count) {
 
 }  // namespace
 
+namespace {
+
+bool eightUnset(const uint8_t* p) {
+    uint64_t eight;
+    std::memcpy(&eight, p, sizeof eight);
+    return eight == 0;
+}
+
+}  // namespace
+
 void weightObliqueEdges(uint8_t* skeleton, int width, int stride, int height) {
     if (height < 1 || stride < 1) return;
     constexpr int r = kOutlineReach;
     for (int y = r; y <= height - 1 - r; ++y) {
         uint8_t* row = skeleton + pixelOffset(0, y, stride);
         for (int x = r; x <= width - 1 - r; ++x) {
+            // Eight unset pixels at once: the skeleton is thin, and only set
+            // pixels are ever rewritten.
+            while (x + 8 <= width - r && eightUnset(row + x)) x += 8;
+            if (x > width - 1 - r) break;
             const uint8_t v = row[x];
             if (v == 0) continue;
             int dx = 0, dy = 0;
@@ -168,7 +184,8 @@ void weightObliqueEdges(uint8_t* skeleton, int width, int stride, int height) {
     }
     const size_t bytes = imaging::imageBytes(stride, height);
     for (size_t i = 0; i < bytes; ++i) {
-        if (skeleton[i] >= kWeightedMark) skeleton[i] = static_cast<uint8_t>(skeleton[i] + 128);
+        const uint8_t v = skeleton[i];
+        skeleton[i] = v >= kWeightedMark ? static_cast<uint8_t>(v + 128) : v;
     }
 }
 
