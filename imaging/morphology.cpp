@@ -1,6 +1,8 @@
 #include "imaging/morphology.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "base/numeric.h"
 #include "imaging/seed_fill.h"
@@ -197,30 +199,39 @@ int growRegionGray8(int16_t* scratch, uint8_t* img, int width, int stride, int h
 
 void growLabelGray16(uint16_t* plane, int width, int stride, int height) {
     if (width < 1 || height < 1 || stride < width) return;
-    // Grown pixels are marked 128 first, so they do not grow further.
+    // A pixel grows when one of its 4-neighbours held 1 on entry. The grown
+    // pixels are 128 until the end, and every 128 (one there on entry too)
+    // becomes 1 then; since neither 0 nor 128 is 1, marking in place reads
+    // the same as reading the plane as it was on entry, which is what this
+    // does from copies of the row above and the row itself.
     constexpr uint16_t kMark = 128;
-    const FourNeighbourSteps n(stride);
+    auto settle = [](uint16_t v) { return v == kMark ? uint16_t(1) : v; };
+    std::vector<uint16_t> above(static_cast<size_t>(width)), current(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         uint16_t* row = plane + pixelOffset(0, y, stride);
-        const bool innerRow = y >= 1 && y <= height - 2;
-        for (int x = 0; x < width; ++x) {
-            if (row[x] != 0) continue;
-            uint16_t* p = row + x;
-            bool touches = false;
-            if (innerRow && x >= 1 && x <= width - 2) {
-                touches = p[n.step[0]] == 1 || p[n.step[1]] == 1 || p[n.step[2]] == 1 ||
-                          p[n.step[3]] == 1;
-            } else {
-                for (int k = 0; k < 4 && !touches; ++k)
-                    touches = inside(x + n.dx[k], y + n.dy[k], width, height) &&
-                              p[n.step[k]] == 1;
+        const uint16_t* below = y + 1 < height ? row + stride : nullptr;
+        std::copy(row, row + width, current.begin());
+        const uint16_t* up = y > 0 ? above.data() : nullptr;
+        const uint16_t* cur = current.data();
+        auto grown = [&](int x) {
+            const bool touches = (below && below[x] == 1) || (x > 0 && cur[x - 1] == 1) ||
+                                 (x + 1 < width && cur[x + 1] == 1) || (up && up[x] == 1);
+            return cur[x] != 0 ? settle(cur[x]) : uint16_t(touches ? 1 : 0);
+        };
+        row[0] = grown(0);
+        if (up && below) {
+            for (int x = 1; x < width - 1; ++x) {
+                const uint16_t touches = uint16_t((below[x] == 1) | (cur[x - 1] == 1) |
+                                                  (cur[x + 1] == 1) | (up[x] == 1));
+                row[x] = cur[x] != 0 ? settle(cur[x]) : touches;
             }
-            if (touches) *p = kMark;
+        } else {
+            for (int x = 1; x < width - 1; ++x) row[x] = grown(x);
         }
+        if (width > 1) row[width - 1] = grown(width - 1);
+        for (int x = width; x < stride; ++x) row[x] = settle(row[x]);
+        above.swap(current);
     }
-    const size_t total = imageBytes(stride, height);
-    for (size_t i = 0; i < total; ++i)
-        if (plane[i] == kMark) plane[i] = 1;
 }
 
 }  // namespace imaging

@@ -288,6 +288,32 @@ TEST(GrowRegion, FirstLayerLargerThanHalfTheScratch) {
     }
 }
 
+// Random planes of 0, 1, 128 and other labels, thin ones among them: every 0
+// with a 4-neighbour of 1 on entry becomes 1, every 128 (the padding's too)
+// becomes 1, the rest stays.
+TEST(GrowLabelGray16, RandomPlanesGrowByTheirEntryState) {
+    std::mt19937 rng(9);
+    for (int round = 0; round < 40; ++round) {
+        const int w = 1 + int(rng() % 30), h = 1 + int(rng() % 20), stride = w + int(rng() % 3);
+        std::vector<uint16_t> plane(size_t(stride) * h);
+        const uint16_t values[] = {0, 0, 0, 1, 128, 300};
+        for (uint16_t& v : plane) v = values[rng() % 6];
+        std::vector<uint16_t> expected = plane;
+        auto at = [&](int x, int y) { return plane[size_t(y) * stride + x]; };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < stride; ++x) {
+                uint16_t& e = expected[size_t(y) * stride + x];
+                if (e == 128) e = 1;
+                if (e != 0 || x >= w) continue;
+                const bool touches = (y + 1 < h && at(x, y + 1) == 1) || (x > 0 && at(x - 1, y) == 1) ||
+                                     (x + 1 < w && at(x + 1, y) == 1) || (y > 0 && at(x, y - 1) == 1);
+                if (touches) e = 1;
+            }
+        imaging::growLabelGray16(plane.data(), w, stride, h);
+        ASSERT_EQ(plane, expected) << w << "x" << h << " stride " << stride;
+    }
+}
+
 TEST(GrowLabelGray16, OneLayerThatDoesNotGrowFurther) {
     struct Case {
         const char* name;
