@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -27,7 +28,9 @@ namespace {
 constexpr int kMaxNarrowRadius = 127;
 
 struct Scratch {
-    std::vector<uint8_t> rowMeans;  // packed width x height, the row pass's output
+    // Packed width x height, the row pass's output: every byte is written
+    // before the column pass reads it, so it is not cleared first.
+    std::unique_ptr<uint8_t[]> rowMeans;
     std::vector<uint8_t> paddedRow;
     std::vector<uint16_t> sums16;
     std::vector<uint64_t> sums64;
@@ -95,7 +98,7 @@ TARVIK_ALWAYS_INLINE inline void columnStep16(uint16_t* sums, const uint8_t* ent
 
 void blurNarrow(uint8_t* img, int width, int stride, int height, int r, Scratch& scratch) {
     const Divider16 d = makeDivider16(unsigned(2 * r + 1));
-    uint8_t* means = scratch.rowMeans.data();
+    uint8_t* means = scratch.rowMeans.get();
     uint8_t* padded = scratch.paddedRow.data();
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = img + pixelOffset(0, y, stride);
@@ -141,7 +144,7 @@ uint64_t firstWindowSum(At at, int64_t length, int64_t radius) {
 void blurWide(uint8_t* img, int width, int stride, int height, int r, Scratch& scratch) {
     const uint64_t span = 2 * uint64_t(r) + 1;
     const int64_t reach = int64_t(r);
-    uint8_t* means = scratch.rowMeans.data();
+    uint8_t* means = scratch.rowMeans.get();
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = img + pixelOffset(0, y, stride);
         uint8_t* out = means + pixelOffset(0, y, width);
@@ -172,7 +175,7 @@ bool validForBlur(const uint8_t* img, int width, int stride, int height, int rad
 }
 
 void prepare(Scratch& scratch, int width, int height, int radius) {
-    scratch.rowMeans.resize(imageBytes(width, height));
+    scratch.rowMeans = std::make_unique_for_overwrite<uint8_t[]>(imageBytes(width, height));
     if (radius <= kMaxNarrowRadius) {
         scratch.paddedRow.resize(size_t(width) + 2 * size_t(radius) + 1);
         scratch.sums16.resize(size_t(width));
