@@ -144,8 +144,16 @@ void resizeGrayBilinear(uint8_t* dst, int dstWidth, int dstStride, int dstHeight
     // What depends on the column alone, worked out once for every row; per
     // row, the four source pixels of each column, then the sums over them.
     const size_t n = static_cast<size_t>(dstWidth);
-    std::vector<int> ix(n), x1(n);
-    std::vector<float> fx(n), gx(n), p00(n), p01(n), p10(n), p11(n);
+    std::vector<int> columns(2 * n);
+    std::vector<float> terms(6 * n);
+    int* const ix = columns.data();
+    int* const x1 = ix + n;
+    float* const fx = terms.data();
+    float* const gx = fx + n;
+    float* p00 = gx + n;
+    float* p01 = p00 + n;
+    float* p10 = p01 + n;
+    float* p11 = p10 + n;
     for (int x = 0; x < dstWidth; ++x) {
         const float sx = static_cast<float>(x) / xScaleDen * xScaleNum;
         ix[size_t(x)] = clampedTrunc(sx, srcWidth - 1);
@@ -154,7 +162,7 @@ void resizeGrayBilinear(uint8_t* dst, int dstWidth, int dstStride, int dstHeight
         x1[size_t(x)] = std::min(ix[size_t(x)] + 1, srcWidth - 1);
     }
     // The pixels of source row `row` at each column's left and right position.
-    auto gather = [&](std::vector<float>& left, std::vector<float>& right, int row) {
+    auto gather = [&](float* left, float* right, int row) {
         const uint8_t* p = src + pixelOffset(0, row, srcStride);
         for (size_t x = 0; x < n; ++x) {
             left[x] = float(p[ix[x]]);
@@ -171,8 +179,8 @@ void resizeGrayBilinear(uint8_t* dst, int dstWidth, int dstStride, int dstHeight
         if (iy != gathered0 || iy1 != gathered1) {
             if (iy == gathered1) {
                 // The next source row down: the old lower row is the new upper one.
-                p00.swap(p10);
-                p01.swap(p11);
+                std::swap(p00, p10);
+                std::swap(p01, p11);
                 gather(p10, p11, iy1);
             } else {
                 gather(p00, p01, iy);
