@@ -28,15 +28,44 @@ struct SpanTally {
     }
 };
 
+// Pending runs as (left, right, y) entries of an array of Int, last in, first out.
+template <typename Int>
+class RunList {
+public:
+    explicit RunList(Int* entries) : entries_(entries) {}
+
+    size_t size() const { return size_; }
+    void push(int left, int right, int y) {
+        entries_[size_] = static_cast<Int>(left);
+        entries_[size_ + 1] = static_cast<Int>(right);
+        entries_[size_ + 2] = static_cast<Int>(y);
+        size_ += 3;
+    }
+    bool pop(int& left, int& right, int& y) {
+        if (size_ == 0) return false;
+        size_ -= 3;
+        left = entries_[size_];
+        right = entries_[size_ + 1];
+        y = entries_[size_ + 2];
+        return true;
+    }
+    // The same entries, now in another array.
+    void moveTo(Int* entries) { entries_ = entries; }
+
+private:
+    Int* entries_;
+    size_t size_ = 0;
+};
+
 // Scan-line fill: the maximal run of `old` pixels through a pixel is filled
 // as soon as it is found and kept as (left, right, y) until the rows above
 // and below it have been searched for further runs over its columns. Runs
 // are 4-connected to the runs they are found from, so the filled set is the
-// 4-connected region of the seed, whatever the order of the runs. `push`
-// keeps a run, `pop` gives one back (false when none is left).
-template <typename Pixel, typename Push, typename Pop>
+// 4-connected region of the seed, whatever the order of the runs. `runs`
+// keeps the pending runs (push, and pop, false when none is left).
+template <typename Pixel, typename Runs>
 void fillSpans(Pixel* img, int width, int stride, int height, int seedX, int seedY, Pixel old,
-               Pixel fill, SpanTally* tally, Push&& push, Pop&& pop) {
+               Pixel fill, SpanTally* tally, Runs& runs) {
     // Fills the run of old pixels through x of row y (x holds old) and keeps it.
     auto takeRun = [&](Pixel* row, int x, int y) {
         int left = x, right = x;
@@ -44,12 +73,12 @@ void fillSpans(Pixel* img, int width, int stride, int height, int seedX, int see
         while (right + 1 < width && row[right + 1] == old) ++right;
         std::fill(row + left, row + right + 1, fill);
         if (tally) tally->add(left, right, y);
-        push(left, right, y);
+        runs.push(left, right, y);
         return right;
     };
     takeRun(img + pixelOffset(0, seedY, stride), seedX, seedY);
     int left, right, y;
-    while (pop(left, right, y)) {
+    while (runs.pop(left, right, y)) {
         for (const int ny : {y - 1, y + 1}) {
             if (ny < 0 || ny >= height) continue;
             Pixel* row = img + pixelOffset(0, ny, stride);
@@ -84,68 +113,44 @@ int fillOnInt16Stack(int16_t* stack, Pixel* img, int width, int stride, int heig
         tally.minY = top;
         tally.maxY = bottom;
     } else {
-        size_t top = 0;
-        auto push = [&](int left, int right, int y) {
-            stack[top] = static_cast<int16_t>(left);
-            stack[top + 1] = static_cast<int16_t>(right);
-            stack[top + 2] = static_cast<int16_t>(y);
-            top += 3;
-        };
-        auto pop = [&](int& left, int& right, int& y) {
-            if (top == 0) return false;
-            top -= 3;
-            left = stack[top];
-            right = stack[top + 1];
-            y = stack[top + 2];
-            return true;
-        };
-        fillSpans(img, width, stride, height, seedX, seedY, old, fill, &tally, push, pop);
+        RunList<int16_t> runs(stack);
+        fillSpans(img, width, stride, height, seedX, seedY, old, fill, &tally, runs);
     }
     if (bounds) *bounds = RegionBounds{tally.maxY, tally.minY, tally.minX, tally.maxX};
     return tally.count;
 }
 
-// The large fill's own stack of int32 (left, right, y) runs. It grows by
-// half its capacity whenever a push would fill it; the runs pending at once
-// are few next to the pixels, so it starts small.
+// The large fill's own stack of int32 runs. It grows by half its capacity
+// whenever a push would fill it; the runs pending at once are few next to
+// the pixels, so it starts small.
 class GrowingRunStack {
 public:
     static constexpr size_t kInitialEntries = 3 * 1024;
 
-    GrowingRunStack() : entries_(new int32_t[kInitialEntries]), capacity_(kInitialEntries) {}
+    GrowingRunStack() : entries_(new int32_t[kInitialEntries]), runs_(entries_.get()) {}
 
     void push(int left, int right, int y) {
-        if (size_ + 3 >= capacity_) grow();
-        entries_[size_] = left;
-        entries_[size_ + 1] = right;
-        entries_[size_ + 2] = y;
-        size_ += 3;
+        if (runs_.size() + 3 >= capacity_) grow();
+        runs_.push(left, right, y);
     }
-
-    bool pop(int& left, int& right, int& y) {
-        if (size_ == 0) return false;
-        size_ -= 3;
-        left = entries_[size_];
-        right = entries_[size_ + 1];
-        y = entries_[size_ + 2];
-        return true;
-    }
+    bool pop(int& left, int& right, int& y) { return runs_.pop(left, right, y); }
 
 private:
     void grow() {
         const size_t grown = static_cast<size_t>(static_cast<double>(capacity_) * 1.5);
-        int32_t* moved = growIntBuffer(entries_.get(), size_, grown);
+        int32_t* moved = growIntBuffer(entries_.get(), runs_.size(), grown);
         if (moved != entries_.get()) {
             // growIntBuffer has freed the old array.
             (void)entries_.release();
             entries_.reset(moved);
+            runs_.moveTo(moved);
         }
         capacity_ = grown;
     }
 
     std::unique_ptr<int32_t[]> entries_;
-    size_t capacity_;
-    size_t size_ = 0;
+    size_t capacity_ = kInitialEntries;
+    RunList<int32_t> runs_;
 };
 
 }  // namespace
@@ -167,11 +172,8 @@ void seedFillGray8Large(uint8_t* img, int width, int stride, int height, int see
     const uint8_t fill = static_cast<uint8_t>(newValue);
     if (old == fill) return;
 
-    GrowingRunStack stack;
-    fillSpans(
-        img, width, stride, height, seedX, seedY, old, fill, nullptr,
-        [&](int left, int right, int y) { stack.push(left, right, y); },
-        [&](int& left, int& right, int& y) { return stack.pop(left, right, y); });
+    GrowingRunStack runs;
+    fillSpans(img, width, stride, height, seedX, seedY, old, fill, nullptr, runs);
 }
 
 int32_t* growIntBuffer(int32_t* buffer, size_t oldCount, size_t newCount) {
