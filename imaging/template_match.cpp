@@ -563,34 +563,30 @@ struct RotatedSampler {
     }
 };
 
-}  // namespace
+// The same samples when the template is not rotated and every sample falls
+// on a pixel: with a sine of 0 and a cosine of 1 the position is centre +
+// (i - half) exactly, the fractions are 0 and the bilinear sum is the pixel
+// itself (1 * pixel + 0 + 0 + 0).
+struct PixelSampler {
+    const uint8_t* img;
+    int64_t width, stride, height, x0, y0;  // image pixel of template sample (0, 0)
 
-float matchTemplateScore(const uint8_t* img, int width, int stride, int height, const uint8_t* tpl,
-                         int tplWidth, int tplStride, int tplHeight, int centreX, int centreY,
-                         int step, const uint8_t* mask, bool skipOutside, bool useMsd) {
-    return unrotatedScore(img, width, stride, height, tpl, tplWidth, tplStride, tplHeight, centreX,
-                          centreY, step, mask, skipOutside, useMsd, cpuRuns(CpuLevel::Avx2));
-}
+    bool sample(int64_t i, int64_t j, float& value) const {
+        const int64_t x = x0 + i, y = y0 + j;
+        if (x < 0 || x >= width - 1 || y < 0 || y >= height - 1) return false;
+        value = float(img[y * stride + x]);
+        return true;
+    }
+};
 
-float matchTemplateScoreRotated(const uint8_t* img, int width, int stride, int height,
-                                const uint8_t* tpl, int tplWidth, int tplStride, int tplHeight,
-                                float centreX, float centreY, int step, const uint8_t* mask,
-                                float angleDeg, bool skipOutside, bool useMsd) {
-    if (img == nullptr || tpl == nullptr) return 0.0f;
-    if (width < 1 || height < 1 || tplWidth < 1 || tplHeight < 1) return 1.0f;
-    if (stride < width || tplStride < tplWidth) return 0.0f;
-    const int64_t s = std::max(step, 1);
-    const float a = angleDeg / 180.0f * 3.14159f;
-    const RotatedSampler sampler{img,
-                                 width,
-                                 stride,
-                                 height,
-                                 centreX,
-                                 centreY,
-                                 std::sin(a),
-                                 std::cos(a),
-                                 float(tplWidth) * 0.5f,
-                                 float(tplHeight) * 0.5f};
+// Sizes and positions up to this are whole floats whose sums stay exact.
+constexpr float kExactWhole = 4194304.0f;  // 2^22
+
+bool isExactWhole(float v) { return std::fabs(v) <= kExactWhole && v == std::trunc(v); }
+
+template <typename Sampler>
+float rotatedScore(const Sampler& sampler, const uint8_t* tpl, int tplWidth, int tplStride,
+                   int tplHeight, int64_t s, const uint8_t* mask, bool skipOutside, bool useMsd) {
     auto maskedOut = [&](int64_t i, int64_t j) {
         return mask != nullptr && mask[j * int64_t(tplStride) + i] == 0;
     };
@@ -645,6 +641,43 @@ float matchTemplateScoreRotated(const uint8_t* img, int width, int stride, int h
         }
     if (useMsd) return float(msdScore(sum, count));
     return float(correlationScore(cross, energyImg, energyTpl));
+}
+
+}  // namespace
+
+float matchTemplateScore(const uint8_t* img, int width, int stride, int height, const uint8_t* tpl,
+                         int tplWidth, int tplStride, int tplHeight, int centreX, int centreY,
+                         int step, const uint8_t* mask, bool skipOutside, bool useMsd) {
+    return unrotatedScore(img, width, stride, height, tpl, tplWidth, tplStride, tplHeight, centreX,
+                          centreY, step, mask, skipOutside, useMsd, cpuRuns(CpuLevel::Avx2));
+}
+
+float matchTemplateScoreRotated(const uint8_t* img, int width, int stride, int height,
+                                const uint8_t* tpl, int tplWidth, int tplStride, int tplHeight,
+                                float centreX, float centreY, int step, const uint8_t* mask,
+                                float angleDeg, bool skipOutside, bool useMsd) {
+    if (img == nullptr || tpl == nullptr) return 0.0f;
+    if (width < 1 || height < 1 || tplWidth < 1 || tplHeight < 1) return 1.0f;
+    if (stride < width || tplStride < tplWidth) return 0.0f;
+    const int64_t s = std::max(step, 1);
+    const float halfWidth = float(tplWidth) * 0.5f, halfHeight = float(tplHeight) * 0.5f;
+    if (angleDeg == 0.0f && isExactWhole(centreX) && isExactWhole(centreY) &&
+        isExactWhole(halfWidth) && isExactWhole(halfHeight) && float(width) <= kExactWhole &&
+        float(height) <= kExactWhole) {
+        const PixelSampler pixels{img,
+                                  width,
+                                  stride,
+                                  height,
+                                  int64_t(centreX) - int64_t(halfWidth),
+                                  int64_t(centreY) - int64_t(halfHeight)};
+        return rotatedScore(pixels, tpl, tplWidth, tplStride, tplHeight, s, mask, skipOutside,
+                            useMsd);
+    }
+    const float a = angleDeg / 180.0f * 3.14159f;
+    const RotatedSampler sampler{img,     width,       stride,      height,    centreX,
+                                 centreY, std::sin(a), std::cos(a), halfWidth, halfHeight};
+    return rotatedScore(sampler, tpl, tplWidth, tplStride, tplHeight, s, mask, skipOutside,
+                        useMsd);
 }
 
 }  // namespace imaging

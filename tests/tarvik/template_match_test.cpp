@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "base/cpu_features.h"
@@ -291,6 +292,26 @@ TEST(MatchTemplateScoreRotated, OutsideSamplesInSquaredDifference) {
     EXPECT_FLOAT_EQ(rotatedScore(img, tpl, 3.0f, 10.0f, 0.0f, false, true),
                     float(x * x * x * x * x));
     EXPECT_EQ(rotatedScore(img, tpl, 3.0f, 10.0f, 0.0f, true, true), 1.0f);
+}
+
+// Unturned at whole centres each sample falls on a pixel; a sample is inside
+// when its 2x2 cell is, so the last column and row count as outside. The
+// template over every edge and corner: (1 - k / (n + 1))^5 for k of n
+// samples outside.
+TEST(MatchTemplateScoreRotated, WholeCentresCountTheLastColumnAndRowOutside) {
+    const Gray img(20, 20, 20, 120), tpl(8, 8, 4, 120);
+    for (const auto& [cx, cy] : {std::pair{3, 10}, {16, 10}, {10, 1}, {10, 18}, {17, 18}, {2, 0}}) {
+        SCOPED_TRACE(::testing::Message() << cx << ", " << cy);
+        int k = 0;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const int x = cx - 4 + i, y = cy - 2 + j;
+                k += x < 0 || x >= 19 || y < 0 || y >= 19;
+            }
+        const double x = 1.0 - double(k) / 33.0;
+        EXPECT_FLOAT_EQ(rotatedScore(img, tpl, float(cx), float(cy), 0.0f, false, true),
+                        float(x * x * x * x * x));
+    }
 }
 
 TEST(MatchTemplateScoreRotated, MaskedSamplesAreLeftOutEverywhere) {
