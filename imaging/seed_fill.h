@@ -20,8 +20,9 @@ struct RegionBounds {
 };
 
 // The one 4-neighbour order of the toolkit, as (dx, dy) pairs: down, left,
-// right, up. Fills, morphology and thinning all walk it in this order, which
-// decides the order in which regions grow.
+// right, up. Morphology and thinning walk it in this order, which decides
+// the order in which regions grow; a fill's region, count and box are the
+// same in any order, and the fills go by runs of a row.
 inline constexpr int32_t fourNeighbourOffsets[8] = {0, 1, -1, 0, 1, 0, 0, -1};
 
 // The same four neighbours with their pointer steps in an image of a stride.
