@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 
 #include "base/cpu_features.h"
 #include "base/numeric.h"
@@ -382,6 +381,32 @@ __attribute__((target("avx2"))) TermSums blockTermsAvx2(const SampleBlock& b, fl
 
 #endif
 
+// Copies rows of n samples `step` bytes apart (rows `pitch` bytes apart, each
+// with `readable` bytes from its start) into packed rows of n bytes.
+void packSamples(const uint8_t* base, int64_t pitch, int64_t rows, int64_t n, int64_t step,
+                 int64_t readable, uint8_t* out, bool avx2) {
+#if TARVIK_X86_VECTOR_LOOPS
+    if (avx2) {
+        switch (step) {
+            case 2:
+                return packPlane<2>(base, pitch, rows, n, step, readable, out);
+            case 3:
+                return packPlane<3>(base, pitch, rows, n, step, readable, out);
+            case 4:
+                return packPlane<4>(base, pitch, rows, n, step, readable, out);
+            case 5:
+                return packPlane<5>(base, pitch, rows, n, step, readable, out);
+            default:
+                return packPlane<0>(base, pitch, rows, n, step, readable, out);
+        }
+    }
+#endif
+    (void)readable;
+    (void)avx2;
+    for (int64_t r = 0; r < rows; ++r)
+        for (int64_t k = 0; k < n; ++k) out[r * n + k] = base[r * pitch + k * step];
+}
+
 // The inside samples of a placement: sample columns cLo..cHi-1 of sample
 // rows rLo..rHi-1 (sample c sits at template offset c * step).
 struct InsideBlock {
@@ -435,6 +460,19 @@ float blockScore(const Placement& p, const SampleBlock& block, int64_t outside, 
     return sequentialScore(p, meanImg, meanTpl);
 }
 
+// The outside samples a placement counts (none when they are skipped).
+int64_t outsideSamples(const Placement& p, const InsideBlock& in, int64_t sampleCols,
+                       int64_t sampleRows) {
+    const int64_t n = in.cHi - in.cLo, rows = in.rHi - in.rLo;
+    return p.skipOutside ? 0
+                         : (sampleRows - rows) * (p.tplWidth / p.step) + rows * (sampleCols - n);
+}
+
+float blockScore(const Placement& p, const SampleBlock& block, int64_t outside, bool avx2) {
+    return p.mask ? blockScore<true>(p, block, outside, avx2)
+                  : blockScore<false>(p, block, outside, avx2);
+}
+
 float laneScore(const Placement& p, const InsideBlock& in, int64_t sampleCols, int64_t sampleRows,
                 bool avx2) {
     const int64_t n = in.cHi - in.cLo, rows = in.rHi - in.rLo;
@@ -449,8 +487,7 @@ float laneScore(const Placement& p, const InsideBlock& in, int64_t sampleCols, i
                       n,
                       p.step,
                       std::min(p.width - firstX, p.tplWidth - firstI)};
-    const int64_t outside =
-        p.skipOutside ? 0 : (sampleRows - rows) * (p.tplWidth / p.step) + rows * (sampleCols - n);
+    const int64_t outside = outsideSamples(p, in, sampleCols, sampleRows);
 
 #if TARVIK_X86_VECTOR_LOOPS
     // Usual placements pack on the stack, sparing an allocation per call.
@@ -464,38 +501,16 @@ float laneScore(const Placement& p, const InsideBlock& in, int64_t sampleCols, i
             packed = onHeap.get();
         }
         uint8_t* out[3] = {packed, packed + rows * n, packed + 2 * rows * n};
-        auto pack = [&](auto step) {
-            constexpr int kStep = decltype(step)::value;
-            packPlane<kStep>(block.img, block.imgPitch, rows, n, p.step, block.readable, out[0]);
-            packPlane<kStep>(block.tpl, block.tplPitch, rows, n, p.step, block.readable, out[1]);
-            if (p.mask)
-                packPlane<kStep>(block.mask, block.tplPitch, rows, n, p.step, block.readable,
-                                 out[2]);
-        };
-        switch (p.step) {
-            case 2:
-                pack(std::integral_constant<int, 2>());
-                break;
-            case 3:
-                pack(std::integral_constant<int, 3>());
-                break;
-            case 4:
-                pack(std::integral_constant<int, 4>());
-                break;
-            case 5:
-                pack(std::integral_constant<int, 5>());
-                break;
-            default:
-                pack(std::integral_constant<int, 0>());
-                break;
-        }
+        packSamples(block.img, block.imgPitch, rows, n, p.step, block.readable, out[0], true);
+        packSamples(block.tpl, block.tplPitch, rows, n, p.step, block.readable, out[1], true);
+        if (p.mask)
+            packSamples(block.mask, block.tplPitch, rows, n, p.step, block.readable, out[2], true);
         // The packed rows follow one another, so the kernels walk them as one.
         block = SampleBlock{out[0], out[1], p.mask ? out[2] : nullptr, rows * n, rows * n,
                             1, rows * n, 1, rows * n};
     }
 #endif
-    return p.mask ? blockScore<true>(p, block, outside, avx2)
-                  : blockScore<false>(p, block, outside, avx2);
+    return blockScore(p, block, outside, avx2);
 }
 
 // Sample indices c in 0..samples-1 whose position origin + c * step lies in 0..limit-1.
@@ -508,33 +523,45 @@ void insideRange(int64_t origin, int64_t step, int64_t samples, int64_t limit, i
     hi = std::clamp(hi, lo, samples);
 }
 
+// The placement of a checked template at a centre, with its sample columns
+// and rows and the inside ones among them; false when none is inside.
+bool place(const uint8_t* img, int width, int stride, int height, const uint8_t* tpl,
+           int tplWidth, int tplStride, int tplHeight, int centreX, int centreY, int64_t step,
+           const uint8_t* mask, bool skipOutside, bool useMsd, Placement& p, InsideBlock& in,
+           int64_t& cols, int64_t& rows) {
+    p = Placement{img,
+                  width,
+                  stride,
+                  height,
+                  tpl,
+                  tplWidth,
+                  tplStride,
+                  tplHeight,
+                  int64_t(centreX) - tplWidth / 2,
+                  int64_t(centreY) - tplHeight / 2,
+                  step,
+                  mask,
+                  skipOutside,
+                  useMsd};
+    cols = (p.tplWidth - 1) / step + 1;
+    rows = (p.tplHeight - 1) / step + 1;
+    insideRange(p.x0, step, cols, p.width, in.cLo, in.cHi);
+    insideRange(p.y0, step, rows, p.height, in.rLo, in.rHi);
+    return in.cLo != in.cHi && in.rLo != in.rHi;
+}
+
 float unrotatedScore(const uint8_t* img, int width, int stride, int height, const uint8_t* tpl,
                      int tplWidth, int tplStride, int tplHeight, int centreX, int centreY, int step,
                      const uint8_t* mask, bool skipOutside, bool useMsd, bool avx2) {
     if (img == nullptr || tpl == nullptr) return 0.0f;
     if (width < 1 || height < 1 || tplWidth < 1 || tplHeight < 1) return 1.0f;
     if (stride < width || tplStride < tplWidth) return 0.0f;
-    const int64_t s = std::max(step, 1);
-    const Placement p{img,
-                      width,
-                      stride,
-                      height,
-                      tpl,
-                      tplWidth,
-                      tplStride,
-                      tplHeight,
-                      int64_t(centreX) - tplWidth / 2,
-                      int64_t(centreY) - tplHeight / 2,
-                      s,
-                      mask,
-                      skipOutside,
-                      useMsd};
-    const int64_t cols = (p.tplWidth - 1) / s + 1;
-    const int64_t rows = (p.tplHeight - 1) / s + 1;
+    Placement p;
     InsideBlock in;
-    insideRange(p.x0, s, cols, p.width, in.cLo, in.cHi);
-    insideRange(p.y0, s, rows, p.height, in.rLo, in.rHi);
-    if (in.cLo == in.cHi || in.rLo == in.rHi) return 1.0f;
+    int64_t cols, rows;
+    if (!place(img, width, stride, height, tpl, tplWidth, tplStride, tplHeight, centreX, centreY,
+               std::max(step, 1), mask, skipOutside, useMsd, p, in, cols, rows))
+        return 1.0f;
     return laneScore(p, in, cols, rows, avx2);
 }
 
@@ -650,6 +677,94 @@ float matchTemplateScore(const uint8_t* img, int width, int stride, int height, 
                          int step, const uint8_t* mask, bool skipOutside, bool useMsd) {
     return unrotatedScore(img, width, stride, height, tpl, tplWidth, tplStride, tplHeight, centreX,
                           centreY, step, mask, skipOutside, useMsd, cpuRuns(CpuLevel::Avx2));
+}
+
+TemplatePlacements::TemplatePlacements(const uint8_t* img, int width, int stride, int height,
+                                       const uint8_t* tpl, int tplWidth, int tplStride,
+                                       int tplHeight, int step, const uint8_t* mask)
+    : img_(img),
+      width_(width),
+      stride_(stride),
+      height_(height),
+      tpl_(tpl),
+      tplWidth_(tplWidth),
+      tplStride_(tplStride),
+      tplHeight_(tplHeight),
+      step_(step),
+      mask_(mask),
+      avx2_(cpuRuns(CpuLevel::Avx2)) {
+    // Step 1 reads the buffers as they are; invalid buffers and sizes get
+    // matchTemplateScore's answers.
+    if (img == nullptr || tpl == nullptr || width < 1 || height < 1 || tplWidth < 1 ||
+        tplHeight < 1 || stride < width || tplStride < tplWidth || step <= 1)
+        return;
+    const int64_t s = step;
+    tplCols_ = (int64_t(tplWidth) - 1) / s + 1;
+    tplRows_ = (int64_t(tplHeight) - 1) / s + 1;
+    const int64_t tplBytes = tplCols_ * tplRows_ * (mask ? 2 : 1);
+    const int64_t imgBytes = int64_t(width) * height;
+    if (tplBytes + imgBytes > kMaxPackedBytes) return;
+    storage_.resize(size_t(tplBytes + imgBytes));
+    uint8_t* out = storage_.data();
+    packSamples(tpl, s * tplStride, tplRows_, tplCols_, s, tplWidth, out, avx2_);
+    if (mask)
+        packSamples(mask, s * tplStride, tplRows_, tplCols_, s, tplWidth,
+                    out + tplCols_ * tplRows_, avx2_);
+    for (int64_t py = 0; py < std::min<int64_t>(s, height); ++py)
+        for (int64_t px = 0; px < std::min<int64_t>(s, width); ++px)
+            packSamples(img + py * int64_t(stride) + px, s * stride, planeRows(py), planeCols(px),
+                        s, width - px, out + planeOffset(px, py), avx2_);
+    packed_ = true;
+}
+
+int64_t TemplatePlacements::planeCols(int64_t px) const {
+    return px < width_ ? (width_ - px - 1) / step_ + 1 : 0;
+}
+
+int64_t TemplatePlacements::planeRows(int64_t py) const {
+    return py < height_ ? (height_ - py - 1) / step_ + 1 : 0;
+}
+
+// Plane (px, py) follows the planes of every lower remainder of row (each
+// such row of planes holds all width_ columns) and the planes of lower
+// column remainders in its own row.
+int64_t TemplatePlacements::planeOffset(int64_t px, int64_t py) const {
+    int64_t rowsBefore = 0, colsBefore = 0;
+    for (int64_t r = 0; r < py; ++r) rowsBefore += planeRows(r);
+    for (int64_t c = 0; c < px; ++c) colsBefore += planeCols(c);
+    return tplCols_ * tplRows_ * (mask_ ? 2 : 1) + int64_t(width_) * rowsBefore +
+           planeRows(py) * colsBefore;
+}
+
+float TemplatePlacements::score(int centreX, int centreY, bool skipOutside, bool useMsd) const {
+    if (!packed_)
+        return unrotatedScore(img_, width_, stride_, height_, tpl_, tplWidth_, tplStride_,
+                              tplHeight_, centreX, centreY, step_, mask_, skipOutside, useMsd,
+                              avx2_);
+    const int64_t s = step_;
+    Placement p;
+    InsideBlock in;
+    int64_t cols, rows;
+    if (!place(img_, width_, stride_, height_, tpl_, tplWidth_, tplStride_, tplHeight_, centreX,
+               centreY, s, mask_, skipOutside, useMsd, p, in, cols, rows))
+        return 1.0f;
+    // The first inside sample's pixel, and the plane that holds it and every
+    // sample after it.
+    const int64_t x = p.x0 + in.cLo * s, y = p.y0 + in.rLo * s;
+    const int64_t pitch = planeCols(x % s);
+    const int64_t firstSample = in.rLo * tplCols_ + in.cLo;
+    const uint8_t* packedTpl = storage_.data();
+    const int64_t n = in.cHi - in.cLo;
+    const SampleBlock block{packedTpl + planeOffset(x % s, y % s) + (y / s) * pitch + x / s,
+                            packedTpl + firstSample,
+                            mask_ ? packedTpl + tplCols_ * tplRows_ + firstSample : nullptr,
+                            pitch,
+                            tplCols_,
+                            in.rHi - in.rLo,
+                            n,
+                            1,
+                            n};
+    return blockScore(p, block, outsideSamples(p, in, cols, rows), avx2_);
 }
 
 float matchTemplateScoreRotated(const uint8_t* img, int width, int stride, int height,

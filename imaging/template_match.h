@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace imaging {
 
@@ -28,6 +29,38 @@ namespace imaging {
 float matchTemplateScore(const uint8_t* img, int width, int stride, int height, const uint8_t* tpl,
                          int tplWidth, int tplStride, int tplHeight, int centreX, int centreY,
                          int step, const uint8_t* mask, bool skipOutside, bool useMsd);
+
+// matchTemplateScore of one template over one image at many placements. At
+// a step above 1 the template's and the mask's samples and the image's pixels
+// (grouped by their column and row modulo the step) are packed once, when the
+// object is made, and every placement reads them from there; its score is
+// the same as matchTemplateScore's to the bit. The object keeps the three
+// pointers: the buffers must stay unchanged while it scores.
+class TemplatePlacements {
+public:
+    TemplatePlacements(const uint8_t* img, int width, int stride, int height, const uint8_t* tpl,
+                       int tplWidth, int tplStride, int tplHeight, int step, const uint8_t* mask);
+
+    float score(int centreX, int centreY, bool skipOutside, bool useMsd) const;
+
+private:
+    const uint8_t* img_;
+    int width_, stride_, height_;
+    const uint8_t* tpl_;
+    int tplWidth_, tplStride_, tplHeight_, step_;
+    const uint8_t* mask_;
+    bool avx2_;
+    bool packed_ = false;
+    // Sample columns and rows of the template. storage_ holds the template's
+    // samples, the mask's (when there is one), then the image's planes, one
+    // per remainder (px, py) of column and row modulo the step.
+    int64_t tplCols_ = 0, tplRows_ = 0;
+    std::vector<uint8_t> storage_;
+
+    int64_t planeCols(int64_t px) const;
+    int64_t planeRows(int64_t py) const;
+    int64_t planeOffset(int64_t px, int64_t py) const;  // in storage_
+};
 
 // The template rotated by angleDeg about its centre, placed at the sub-pixel
 // point (centreX, centreY) and read bilinearly (a sample is inside when its

@@ -45,11 +45,11 @@ void alignCoarsely(InspectWorkMemory& memory, int imgWidth, int imgHeight,
     candidate.dx = 0;
     candidate.dy = 0;
     if (isWindowEmpty(cad)) return;
+    const imaging::TemplatePlacements placements(image, kN, kN, kN, cad, kN, kN, kN, 3, mask);
     float best = 0.0f;
     for (int centreX = 72; centreX >= 48; centreX -= 2) {
         for (int centreY = 72; centreY >= 48; centreY -= 2) {
-            const float s = imaging::matchTemplateScore(image, kN, kN, kN, cad, kN, kN, kN, centreX,
-                                                        centreY, 3, mask, true, true);
+            const float s = placements.score(centreX, centreY, true, true);
             if (s > best) {
                 best = s;
                 candidate.dx = kWindowCentre - centreX;

@@ -180,6 +180,41 @@ TEST(MatchTemplateScore, PackedPlacementsMatchThePlainWalk) {
     }
 }
 
+TEST(TemplatePlacements, EveryPlacementMatchesThePlainWalk) {
+    // One packing, then placements across the whole image and past every
+    // edge, each against the plain walk; with and without the vector loops.
+    std::mt19937 rng(57);
+    const int steps[] = {3, 2, 1, 4, 7, 0};
+    for (int trial = 0; trial < 36; ++trial) {
+        const int w = 8 + int(rng() % 60), h = 8 + int(rng() % 60);
+        const Gray img = randomGray(w, w + int(rng() % 4), h, rng());
+        const int tw = 5 + int(rng() % 60), th = 1 + int(rng() % 60);
+        Gray tpl = randomGray(tw, tw + int(rng() % 3), th, rng());
+        for (int j = 0; j < tpl.height; ++j)
+            for (int i = 0; i < tpl.width; ++i)
+                if (rng() % 3 != 0) tpl.at(i, j) = img.at(i % w, j % h);
+        std::vector<uint8_t> mask(tpl.pixels.size());
+        for (auto& m : mask) m = rng() % 4 == 0 ? 0 : 1;
+        const int step = steps[trial % 6];
+        const uint8_t* m = trial % 3 == 0 ? nullptr : mask.data();
+        for (bool baseline : {false, true}) {
+            const imaging::CpuLevelCap cap(baseline ? imaging::CpuLevel::Baseline
+                                                    : imaging::CpuLevel::Avx2);
+            const imaging::TemplatePlacements placements(img.data(), img.width, img.stride,
+                                                         img.height, tpl.data(), tpl.width,
+                                                         tpl.stride, tpl.height, step, m);
+            for (int k = 0; k < 40; ++k) {
+                const int cx = int(rng() % unsigned(w + tpl.width + 4)) - tpl.width / 2 - 2,
+                          cy = int(rng() % unsigned(h + tpl.height + 4)) - tpl.height / 2 - 2;
+                const Args a{cx, cy, step, k % 2 == 0, k % 4 < 2};
+                ASSERT_EQ(placements.score(cx, cy, a.skipOutside, a.useMsd),
+                          referenceScore(img, tpl, a, m))
+                    << "trial " << trial << " step " << step << " at " << cx << "," << cy;
+            }
+        }
+    }
+}
+
 TEST(MatchTemplateScore, IdenticalWindowScoresOne) {
     const Gray img = randomGray(50, 52, 40, 3);
     const Gray tpl = cut(img, 10, 7, 21, 16);
