@@ -124,7 +124,7 @@ float sequentialScore(const Placement& p, float meanImg, float meanTpl) {
 // The inside samples of a placement: rows of n samples `step` bytes apart,
 // starting at img, tpl and mask (null when none), the rows imgPitch and
 // tplPitch bytes apart. readable: bytes that may be read from each row's
-// start without leaving the row.
+// start (of img, tpl and mask) without leaving the buffers; at least n.
 struct SampleBlock {
     const uint8_t* img;
     const uint8_t* tpl;
@@ -294,10 +294,20 @@ __attribute__((target("avx2"))) Sums blockSumsAvx2(const SampleBlock& b) {
             sumTpl = _mm256_add_epi64(sumTpl, _mm256_sad_epu8(vt, zero));
             count = _mm256_add_epi64(count, _mm256_sad_epu8(vc, zero));
         }
-        for (; k + 8 <= b.n; k += 8) {
+        // Eight samples from k; with fewer than eight left (and eight bytes
+        // readable) the bytes past the row's samples are cleared.
+        auto eight = [&](int64_t k, int64_t left) __attribute__((target("avx2"))) {
             __m128i vi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(img + k));
             __m128i vt = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tpl + k));
             __m128i vc = _mm_set_epi64x(0, 0x0101010101010101);
+            if (left < 8) {
+                const __m128i live = _mm_cmpgt_epi8(
+                    _mm_set1_epi8(char(left)),
+                    _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+                vi = _mm_and_si128(live, vi);
+                vt = _mm_and_si128(live, vt);
+                vc = _mm_and_si128(live, vc);
+            }
             if constexpr (Masked) {
                 const __m128i off = _mm_cmpeq_epi8(
                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + k)), zero128);
@@ -308,6 +318,11 @@ __attribute__((target("avx2"))) Sums blockSumsAvx2(const SampleBlock& b) {
             sumImg8 = _mm_add_epi64(sumImg8, _mm_sad_epu8(vi, zero128));
             sumTpl8 = _mm_add_epi64(sumTpl8, _mm_sad_epu8(vt, zero128));
             count8 = _mm_add_epi64(count8, _mm_sad_epu8(vc, zero128));
+        };
+        for (; k + 8 <= b.n; k += 8) eight(k, 8);
+        if (k < b.n && k + 8 <= b.readable) {
+            eight(k, b.n - k);
+            k = b.n;
         }
         for (; k < b.n; ++k) addSample<Masked>(img + k, tpl + k, Masked ? mask + k : nullptr, tail);
     }
@@ -332,12 +347,19 @@ __attribute__((target("avx2"))) TermSums blockTermsAvx2(const SampleBlock& b, fl
         lo = _mm256_add_pd(lo, _mm256_cvtps_pd(_mm256_castps256_ps128(terms)));
         hi = _mm256_add_pd(hi, _mm256_cvtps_pd(_mm256_extractf128_ps(terms, 1)));
     };
-    auto eight = [&](const uint8_t* img, const uint8_t* tpl, const uint8_t* mask, __m256d* a)
-        __attribute__((target("avx2"))) {
+    // Eight samples, or the first `left` of them when fewer than eight are left.
+    auto eight = [&](const uint8_t* img, const uint8_t* tpl, const uint8_t* mask, __m256d* a,
+                     int64_t left) __attribute__((target("avx2"))) {
         const __m256 dI = _mm256_sub_ps(loadEightAsFloats(img), mI);
         const __m256 dT = _mm256_sub_ps(loadEightAsFloats(tpl), mT);
-        // Where a mask byte is 0 the terms become +0.0, which changes no sum.
+        // Where a mask byte is 0, or past the samples left, the terms become
+        // +0.0, which changes no sum.
         auto kept = [&](__m256 terms) __attribute__((target("avx2"))) {
+            if (left < 8)
+                terms = _mm256_and_ps(
+                    _mm256_castsi256_ps(_mm256_cmpgt_epi32(
+                        _mm256_set1_epi32(int(left)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+                    terms);
             if constexpr (!Masked) return terms;
             const __m256i m =
                 _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
@@ -365,10 +387,15 @@ __attribute__((target("avx2"))) TermSums blockTermsAvx2(const SampleBlock& b, fl
         const uint8_t* mask = b.maskRow(r);
         int64_t k = 0;
         for (; k + 16 <= b.n; k += 16) {
-            eight(img + k, tpl + k, Masked ? mask + k : nullptr, acc[0]);
-            eight(img + k + 8, tpl + k + 8, Masked ? mask + k + 8 : nullptr, acc[1]);
+            eight(img + k, tpl + k, Masked ? mask + k : nullptr, acc[0], 8);
+            eight(img + k + 8, tpl + k + 8, Masked ? mask + k + 8 : nullptr, acc[1], 8);
         }
-        for (; k + 8 <= b.n; k += 8) eight(img + k, tpl + k, Masked ? mask + k : nullptr, acc[0]);
+        for (; k + 8 <= b.n; k += 8)
+            eight(img + k, tpl + k, Masked ? mask + k : nullptr, acc[0], 8);
+        if (k < b.n && k + 8 <= b.readable) {
+            eight(img + k, tpl + k, Masked ? mask + k : nullptr, acc[1], b.n - k);
+            k = b.n;
+        }
         for (; k < b.n; ++k)
             addTerm<Masked, Msd>(img + k, tpl + k, Masked ? mask + k : nullptr, meanImg, meanTpl,
                                  tail);
@@ -704,7 +731,8 @@ TemplatePlacements::TemplatePlacements(const uint8_t* img, int width, int stride
     const int64_t tplBytes = tplCols_ * tplRows_ * (mask ? 2 : 1);
     const int64_t imgBytes = int64_t(width) * height;
     if (tplBytes + imgBytes > kMaxPackedBytes) return;
-    storage_.resize(size_t(tplBytes + imgBytes));
+    // Eight bytes more, so that the last row's samples may be read eight at a time.
+    storage_.resize(size_t(tplBytes + imgBytes + 8));
     uint8_t* out = storage_.data();
     packSamples(tpl, s * tplStride, tplRows_, tplCols_, s, tplWidth, out, avx2_);
     if (mask)
@@ -763,7 +791,7 @@ float TemplatePlacements::score(int centreX, int centreY, bool skipOutside, bool
                             in.rHi - in.rLo,
                             n,
                             1,
-                            n};
+                            n + 8};
     return blockScore(p, block, outsideSamples(p, in, cols, rows), avx2_);
 }
 
