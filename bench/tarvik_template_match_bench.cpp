@@ -6,7 +6,8 @@
 // placement, sampling every pixel (step 1) as OpenCV does, or every third
 // (step 3) as the inspection's window alignment does. The inspection's own
 // call pattern (169 centres 2 pixels apart over a 120x120 window, step 3,
-// a mask, outside samples skipped) is measured as well.
+// a mask, outside samples skipped) is measured as well, per placement and
+// from one packing per window.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -89,6 +90,26 @@ void BM_matchTemplateScoreWindowAlignment(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * 13 * 13);
 }
 BENCHMARK(BM_matchTemplateScoreWindowAlignment);
+
+// The same centres scored from one packing per window.
+void BM_TemplatePlacementsWindowAlignment(benchmark::State& state) {
+    const Windows& w = windows();
+    const uint8_t* window = w.image.data() + size_t(kMargin) * kImage + kMargin;
+    for (auto _ : state) {
+        const imaging::TemplatePlacements placements(window, kWindow, kImage, kWindow,
+                                                     w.tpl.data(), kWindow, kWindow, kWindow, 3,
+                                                     w.mask.data());
+        float best = 0.0f;
+        for (int cx = 72; cx >= 48; cx -= 2)
+            for (int cy = 72; cy >= 48; cy -= 2) {
+                const float s = placements.score(cx, cy, true, true);
+                best = s > best ? s : best;
+            }
+        benchmark::DoNotOptimize(best);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 13 * 13);
+}
+BENCHMARK(BM_TemplatePlacementsWindowAlignment);
 
 #if TARVIK_BENCH_HAVE_OPENCV
 
