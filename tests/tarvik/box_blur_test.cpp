@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "imaging/exact_divider16.h"
 #include "support/gray_image.h"
 
@@ -60,19 +61,24 @@ TEST(BoxBlurGray, MatchesThePlainFilter) {
     struct Size {
         int w, stride, h;
     };
-    const Size sizes[] = {{1, 1, 1},   {1, 3, 9},    {9, 9, 1},       {7, 7, 7},
-                          {13, 16, 9}, {37, 40, 50}, {120, 120, 120}, {255, 260, 3}};
+    // Bands of 16 rows and blocks of 16 columns, whole and cut short.
+    const Size sizes[] = {{1, 1, 1},    {1, 3, 9},    {9, 9, 1},    {7, 7, 7},       {13, 16, 9},
+                          {16, 16, 16}, {17, 20, 33}, {37, 40, 50}, {120, 120, 120}, {255, 260, 3}};
     const int radii[] = {1, 2, 3, 5, 10, 12, 126, 127, 128, 300};
-    unsigned seed = 1;
-    for (const Size& s : sizes)
-        for (int r : radii) {
-            Gray got = randomGray(s.w, s.stride, s.h, seed++);
-            Gray want = got;
-            imaging::boxBlurGray(got.data(), s.w, s.stride, s.h, r);
-            referenceBoxBlur(want, r);
-            ASSERT_EQ(got.pixels, want.pixels)
-                << s.w << "x" << s.h << " stride " << s.stride << " radius " << r;
-        }
+    for (auto level : {imaging::CpuLevel::Avx2, imaging::CpuLevel::Baseline}) {
+        const imaging::CpuLevelCap cap(level);
+        unsigned seed = 1;
+        for (const Size& s : sizes)
+            for (int r : radii) {
+                Gray got = randomGray(s.w, s.stride, s.h, seed++);
+                Gray want = got;
+                imaging::boxBlurGray(got.data(), s.w, s.stride, s.h, r);
+                referenceBoxBlur(want, r);
+                ASSERT_EQ(got.pixels, want.pixels)
+                    << s.w << "x" << s.h << " stride " << s.stride << " radius " << r
+                    << (level == imaging::CpuLevel::Avx2 ? " best" : " baseline");
+            }
+    }
 }
 
 TEST(BoxBlurGray, RadiusFarBeyondTheImage) {
@@ -91,7 +97,8 @@ TEST(BoxBlurGray, RadiusFarBeyondTheImage) {
 }
 
 TEST(BoxBlurGray, TruncatesTwice) {
-    // Row means 0, 85, 0 give 85 / 3 = 28 at the centre, not 255 / 9 = 28.3 rounded.
+    // Row means 0, 85, 0 give 85 / 3 = 28 at the centre, not 255 / 9 = 28.3
+    // rounded.
     Gray g(3, 3, 3, 0);
     g.at(1, 1) = 255;
     imaging::boxBlurGray(g.data(), 3, 3, 3, 1);
