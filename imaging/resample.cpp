@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "base/numeric.h"
 
 namespace imaging {
@@ -21,7 +22,7 @@ int clampedTrunc(float v, int hi) {
 
 // saturateToByte for a float: the same comparisons, as the float converts
 // to double exactly; written so that a row of them vectorises.
-inline uint8_t saturateFloatToByte(float v) {
+TARVIK_ALWAYS_INLINE inline uint8_t saturateFloatToByte(float v) {
     return v >= 255.0f ? uint8_t(255) : v > 0.0f ? uint8_t(int(v)) : uint8_t(0);
 }
 
@@ -162,40 +163,45 @@ void resizeGrayBilinear(uint8_t* dst, int dstWidth, int dstStride, int dstHeight
         x1[size_t(x)] = std::min(ix[size_t(x)] + 1, srcWidth - 1);
     }
     // The pixels of source row `row` at each column's left and right position.
-    auto gather = [&](float* left, float* right, int row) {
+    auto gather = [&](float* left, float* right, int row) TARVIK_ALWAYS_INLINE {
         const uint8_t* p = src + pixelOffset(0, row, srcStride);
         for (size_t x = 0; x < n; ++x) {
             left[x] = float(p[ix[x]]);
             right[x] = float(p[x1[x]]);
         }
     };
-    int gathered0 = -1, gathered1 = -1;  // source rows now in p00/p01 and p10/p11
-    for (int y = 0; y < dstHeight; ++y) {
-        const float sy = static_cast<float>(y) / yScaleDen * yScaleNum;
-        const int iy = clampedTrunc(sy, srcHeight - 1);
-        const float fy = sy - static_cast<float>(iy);
-        const float gy = 1.0f - fy;
-        const int iy1 = std::min(iy + 1, srcHeight - 1);
-        if (iy != gathered0 || iy1 != gathered1) {
-            if (iy == gathered1) {
-                // The next source row down: the old lower row is the new upper one.
-                std::swap(p00, p10);
-                std::swap(p01, p11);
-                gather(p10, p11, iy1);
-            } else {
-                gather(p00, p01, iy);
-                gather(p10, p11, iy1);
+    // The rows run as built for the best vector level: each lane does the
+    // same float operations in the same order either way.
+    runOnBestCpuLevel([&]() TARVIK_ALWAYS_INLINE {
+        int gathered0 = -1, gathered1 = -1;  // source rows now in p00/p01 and p10/p11
+        for (int y = 0; y < dstHeight; ++y) {
+            const float sy = static_cast<float>(y) / yScaleDen * yScaleNum;
+            const int iy = clampedTrunc(sy, srcHeight - 1);
+            const float fy = sy - static_cast<float>(iy);
+            const float gy = 1.0f - fy;
+            const int iy1 = std::min(iy + 1, srcHeight - 1);
+            if (iy != gathered0 || iy1 != gathered1) {
+                if (iy == gathered1) {
+                    // The next source row down: the old lower row is the new upper one.
+                    std::swap(p00, p10);
+                    std::swap(p01, p11);
+                    gather(p10, p11, iy1);
+                } else {
+                    gather(p00, p01, iy);
+                    gather(p10, p11, iy1);
+                }
+                gathered0 = iy;
+                gathered1 = iy1;
             }
-            gathered0 = iy;
-            gathered1 = iy1;
+            uint8_t* out = dst + pixelOffset(0, y, dstStride);
+            for (size_t x = 0; x < n; ++x) {
+                const float v =
+                    ((p10[x] * (gx[x] * fy) + p00[x] * (gx[x] * gy)) + p01[x] * (gy * fx[x])) +
+                    p11[x] * (fy * fx[x]);
+                out[x] = saturateFloatToByte(v);
+            }
         }
-        uint8_t* out = dst + pixelOffset(0, y, dstStride);
-        for (size_t x = 0; x < n; ++x) {
-            const float v = ((p10[x] * (gx[x] * fy) + p00[x] * (gx[x] * gy)) + p01[x] * (gy * fx[x])) +
-                            p11[x] * (fy * fx[x]);
-            out[x] = saturateFloatToByte(v);
-        }
-    }
+    });
 }
 
 }  // namespace imaging
