@@ -1,5 +1,7 @@
 #include "crops.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -110,9 +112,24 @@ void zoomGrayPow2(uint8_t* dst, int dstWidth, int dstStride, int dstHeight, cons
     const int width = static_cast<int>(std::min<int64_t>(dstWidth, int64_t{srcWidth} << n));
     const int height = static_cast<int>(std::min<int64_t>(dstHeight, int64_t{srcHeight} << n));
     for (int y = 0; y < height; ++y) {
-        const uint8_t* srcRow = src + pixelOffset(0, y >> n, srcStride);
         uint8_t* dstRow = dst + pixelOffset(0, y, dstStride);
-        for (int x = 0; x < width; ++x) dstRow[x] = srcRow[x >> n];
+        // Every row of a group of 2^n is the same: the first is made, the rest copied.
+        if ((y & ((1 << n) - 1)) != 0) {
+            std::memcpy(dstRow, dstRow - dstStride, static_cast<size_t>(width));
+            continue;
+        }
+        const uint8_t* srcRow = src + pixelOffset(0, y >> n, srcStride);
+        int x = 0;
+        if (n == 1) {
+            // Each source byte twice: 16 source bytes make 32.
+            for (; x + 32 <= width; x += 32) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcRow + x / 2));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + x), _mm_unpacklo_epi8(v, v));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + x + 16),
+                                 _mm_unpackhi_epi8(v, v));
+            }
+        }
+        for (; x < width; ++x) dstRow[x] = srcRow[x >> n];
     }
 }
 

@@ -156,6 +156,25 @@ TEST(ZoomGrayPow2, ReplicatesIntoAClearedDestination) {
     }
 }
 
+// Rows long enough for the doubling in blocks of 32, with the bytes past the
+// last block and the rows of each pair.
+TEST(ZoomGrayPow2, WideRowsDoubleEveryByte) {
+    const Gray src = randomGray(45, 48, 6, 9);
+    const struct {
+        int dw, ds, dh;
+    } cases[] = {{100, 104, 13}, {90, 90, 12}, {64, 64, 3}, {31, 40, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dw);
+        Gray dst(c.dw, c.ds, c.dh, kUntouched);
+        imaging::zoomGrayPow2(dst.data(), c.dw, c.ds, c.dh, src.data(), 45, 48, 6, 1);
+        for (int r = 0; r < c.dh; ++r)
+            for (int x = 0; x < c.ds; ++x) {
+                const bool inside = x < c.dw && x < 90 && r < 12;
+                ASSERT_EQ(dst.at(x, r), inside ? src.at(x >> 1, r >> 1) : 0) << x << "," << r;
+            }
+    }
+}
+
 TEST(ZoomGrayPow2, TopLeftSixByFourOfTenByTen) {
     Gray src(3, 3, 2);
     for (int i = 0; i < 6; ++i) src.pixels[i] = uint8_t(10 + i);
