@@ -394,4 +394,43 @@ TEST(CascadeZoomedPlanes, DiagonalClosingFillsTheRightNeighbourOfADiagonalStep) 
     }
 }
 
+// Random planes, sparse and dense, against the pixel-by-pixel rule: runs of
+// fills that carry on across the 16-pixel stretches the closing passes over.
+TEST(CascadeZoomedPlanes, DiagonalClosingMatchesThePixelByPixelRule) {
+    auto byPixel = [](Gray& p) {
+        const int n = p.width;
+        for (int y = 1; y < n - 1; ++y)
+            for (int x = 1; x < n - 1; ++x) {
+                if (p.at(x, y) == 0 || p.at(x + 1, y) != 0) continue;
+                const bool upper = p.at(x, y - 1) == 0 && p.at(x + 1, y - 1) != 0;
+                const bool lower = p.at(x, y + 1) == 0 && p.at(x + 1, y + 1) != 0;
+                if (upper || lower) p.at(x + 1, y) = 255;
+            }
+    };
+    unsigned seed = 7;
+    for (int density : {2, 10, 35, 60}) {
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(testing::Message() << "density " << density << " plane " << k);
+            Gray p = plane(240);
+            for (auto& v : p.pixels) {
+                seed = seed * 1103515245u + 12345u;
+                v = (seed >> 16) % 100 < unsigned(density) ? 255 : 0;
+            }
+            // Steps above at odd x and below at even x: the fills carry along
+            // row 100 from x = 11 to x = 41.
+            for (int x = 8; x <= 44; ++x) {
+                p.at(x, 98) = 0;
+                p.at(x, 99) = x % 2 == 1 && x > 10 ? 255 : 0;
+                p.at(x, 100) = x == 10 ? 255 : 0;
+                p.at(x, 101) = x % 2 == 0 && x > 10 ? 255 : 0;
+            }
+            Gray want = p;
+            byPixel(want);
+            for (int x = 11; x <= 41; ++x) ASSERT_EQ(want.at(x, 100), 255) << x;
+            tarvik::closeDiagonalGaps(p.data());
+            ASSERT_EQ(p.pixels, want.pixels);
+        }
+    }
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include "inspection/inspect/cascade/zoom.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -97,16 +100,43 @@ void alignFinely(const InspectContext& context, const CandidateState& candidate,
 
 }  // namespace
 
+namespace {
+
+// Whether any x of x0..x0 + 15 has row[x] set, row[x + 1] clear and, above
+// or below, x clear and x + 1 set: the pixels closeDiagonalGaps may fill.
+bool anyGapIn16(const uint8_t* above, const uint8_t* row, const uint8_t* below, int x0) {
+    const __m128i zero = _mm_setzero_si128();
+    auto clear = [&](const uint8_t* line, int at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at)), zero);
+    };
+    const __m128i edge = _mm_andnot_si128(clear(row, x0), clear(row, x0 + 1));
+    const __m128i upper = _mm_andnot_si128(clear(above, x0 + 1), clear(above, x0));
+    const __m128i lower = _mm_andnot_si128(clear(below, x0 + 1), clear(below, x0));
+    return _mm_movemask_epi8(_mm_and_si128(edge, _mm_or_si128(upper, lower))) != 0;
+}
+
+}  // namespace
+
 void closeDiagonalGaps(uint8_t* plane) {
     for (int y = 1; y < kN - 1; ++y) {
         uint8_t* row = plane + y * kN;
         const uint8_t* above = row - kN;
         const uint8_t* below = row + kN;
-        for (int x = 1; x < kN - 1; ++x) {
-            if (row[x] == 0 || row[x + 1] != 0) continue;
-            const bool upper = above[x] == 0 && above[x + 1] != 0;
-            const bool lower = below[x] == 0 && below[x + 1] != 0;
-            if (upper || lower) row[x + 1] = 255;
+        // A fill at x sets x + 1, which may let x + 1 fill in turn; so the
+        // pixels go one by one, but a stretch of 16 with nothing to fill on
+        // the row as it stands then is passed over: no fill can start in it.
+        for (int x = 1; x < kN - 1;) {
+            if (x + 17 <= kN && !anyGapIn16(above, row, below, x)) {
+                x += 16;
+                continue;
+            }
+            const int end = std::min(x + 16, kN - 1);
+            for (; x < end; ++x) {
+                if (row[x] == 0 || row[x + 1] != 0) continue;
+                const bool upper = above[x] == 0 && above[x + 1] != 0;
+                const bool lower = below[x] == 0 && below[x + 1] != 0;
+                if (upper || lower) row[x + 1] = 255;
+            }
         }
     }
 }
