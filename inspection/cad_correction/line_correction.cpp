@@ -1,5 +1,7 @@
 #include "inspection/cad_correction/line_correction.h"
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -26,11 +28,31 @@ constexpr int32_t kNetworkEnds = 4;
 
 // 255 where the 2x2 CAD block at (2x, 2y) is all line, else 0.
 void buildHalfResolutionMask(const uint8_t* cad, int stride, uint8_t* mask, int halfW, int halfH) {
+    const __m128i line = _mm_set1_epi8(char(kLineCode));
+    const __m128i bothSet = _mm_set1_epi16(-1);
     for (int y = 0; y < halfH; ++y) {
         const uint8_t* top = cad + imaging::pixelOffset(0, 2 * y, stride);
         const uint8_t* bottom = top + stride;
         uint8_t* out = mask + imaging::pixelOffset(0, y, halfW);
-        for (int x = 0; x < halfW; ++x) {
+        int x = 0;
+        // 16 blocks at a time: a block is all line where both 16-bit halves
+        // (its top and bottom pair) compare equal in both bytes; the signed
+        // pack turns those -1 lanes into 255 and the rest into 0.
+        for (; x + 16 <= halfW; x += 16) {
+            __m128i pairs[2];
+            for (int h = 0; h < 2; ++h) {
+                const int at = 2 * x + 16 * h;
+                const __m128i t = _mm_cmpeq_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + at)), line);
+                const __m128i b = _mm_cmpeq_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + at)), line);
+                pairs[h] = _mm_cmpeq_epi16(_mm_and_si128(t, b), bothSet);
+            }
+            static_assert(kMaskSet == 255);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_packs_epi16(pairs[0], pairs[1]));
+        }
+        for (; x < halfW; ++x) {
             const bool line = top[2 * x] == kLineCode && top[2 * x + 1] == kLineCode &&
                               bottom[2 * x] == kLineCode && bottom[2 * x + 1] == kLineCode;
             out[x] = line ? kMaskSet : 0;

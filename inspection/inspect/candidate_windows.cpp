@@ -21,14 +21,15 @@ bool cutCadWindow(const InspectCall& call, uint8_t* window, int cadX, int cadY) 
     std::memset(window, 0, kWindowBytes);
     imaging::cropGray(call.cad, call.cadWidth, call.cadStride, call.cadHeight, window, kN, kN, kN,
                       cadX - kWindowCentre, cadY - kWindowCentre);
-    bool hasBranchedLine = false;
+    // Byte-wide ors and a non-short-circuit test, so that the loop vectorises.
+    uint8_t hasBranchedLine = 0;
     for (int i = 0; i < kWindowBytes; ++i) {
         const uint8_t v = window[i];
-        hasBranchedLine |= v == kCadBranchedLine;
-        const bool background = v == kCadEmpty || v == kCadBackground || v == kCadPadBackground;
+        hasBranchedLine |= uint8_t(v == kCadBranchedLine);
+        const bool background = (v == kCadEmpty) | (v == kCadBackground) | (v == kCadPadBackground);
         window[i] = background ? 0 : 255;
     }
-    return hasBranchedLine;
+    return hasBranchedLine != 0;
 }
 
 // Cuts the raw image window, two-level, and copies it into the image window.
