@@ -1,5 +1,7 @@
 #include "imaging/thinning.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -91,20 +93,55 @@ inline unsigned neighbourMask(const uint8_t* p, ptrdiff_t s) {
            unsigned(p[s] != 0) << 6 | unsigned(p[s + 1] != 0) << 7;
 }
 
+inline bool isBoundaryPixel(const uint8_t* p, ptrdiff_t stride) {
+    return *p != 0 && (p[stride] == 0 || p[-1] == 0 || p[1] == 0 || p[-stride] == 0);
+}
+
 // The first work list: every boundary pixel (set, with an unset 4-neighbour),
-// in four sub-lattice passes starting at (0,0), (0,1), (1,0), (1,1).
+// in four sub-lattice passes starting at (0,0), (0,1), (1,0), (1,1). The
+// boundary is found once, 16 pixels at a time, as bits (64 to a word, a row
+// of words per image row); each pass then takes the bits of its rows and
+// columns in order. The border is clear, so only rows and columns 1 to
+// size - 2 can hold boundary pixels.
 template <typename Append>
 void forEachBoundaryPixel(const uint8_t* image, int width, int stride, int height, Append&& append) {
-    const int rows = height / 2, columns = width / 2;
+    if (width < 3 || height < 3) return;
+    const size_t words = (size_t(width) + 63) / 64;
+    std::vector<uint64_t> bits(words * size_t(height), 0);
+    const ptrdiff_t s = stride;
+    const __m128i zero = _mm_setzero_si128();
+    auto clear16 = [&](const uint8_t* p) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
+    };
+    for (int y = 1; y < height - 1; ++y) {
+        const uint8_t* row = image + pixelOffset(0, y, stride);
+        uint64_t* rowBits = bits.data() + size_t(y) * words;
+        auto scalar = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                if (isBoundaryPixel(row + x, s)) rowBits[x / 64] |= uint64_t(1) << (x % 64);
+        };
+        scalar(1, std::min(16, width - 1));
+        int x = 16;
+        // Blocks of 16 from x while x + 16 stays inside the row: a block's
+        // bits then sit in one word.
+        for (; x + 17 <= width; x += 16) {
+            const uint8_t* p = row + x;
+            const __m128i open = _mm_or_si128(_mm_or_si128(clear16(p + s), clear16(p - 1)),
+                                              _mm_or_si128(clear16(p + 1), clear16(p - s)));
+            const unsigned found = unsigned(_mm_movemask_epi8(_mm_andnot_si128(clear16(p), open)));
+            rowBits[x / 64] |= uint64_t(found) << (x % 64);
+        }
+        scalar(std::max(x, 16), width - 1);
+    }
+    const int rows = height / 2;
     for (int pass = 0; pass < 4; ++pass) {
         const int x0 = pass >> 1, y0 = pass & 1;
+        const uint64_t columns = x0 == 0 ? 0x5555555555555555u : 0xAAAAAAAAAAAAAAAAu;
         for (int r = 0, y = y0; r < rows; ++r, y += 2) {
-            const uint8_t* row = image + pixelOffset(0, y, stride);
-            for (int c = 0, x = x0; c < columns; ++c, x += 2) {
-                const uint8_t* p = row + x;
-                if (*p == 0) continue;
-                if (p[stride] == 0 || p[-1] == 0 || p[1] == 0 || p[-stride] == 0) append(x, y);
-            }
+            const uint64_t* rowBits = bits.data() + size_t(y) * words;
+            for (size_t k = 0; k < words; ++k)
+                for (uint64_t w = rowBits[k] & columns; w != 0; w &= w - 1)
+                    append(int(64 * k) + std::countr_zero(w), y);
         }
     }
 }
