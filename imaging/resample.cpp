@@ -134,6 +134,23 @@ void shiftGray(uint8_t* img, int width, int stride, int height, float dx, float 
     std::memcpy(img, work.data(), work.size());
 }
 
+namespace {
+
+// One output row of the bilinear resize from the four gathered source rows.
+// The pointers come by value (not as captured references, which a byte
+// store could change), so the loop vectorises.
+TARVIK_ALWAYS_INLINE inline void blendRow(uint8_t* out, const float* p00, const float* p01,
+                                          const float* p10, const float* p11, const float* fx,
+                                          const float* gx, float fy, float gy, size_t n) {
+    for (size_t x = 0; x < n; ++x) {
+        const float v = ((p10[x] * (gx[x] * fy) + p00[x] * (gx[x] * gy)) + p01[x] * (gy * fx[x])) +
+                        p11[x] * (fy * fx[x]);
+        out[x] = saturateFloatToByte(v);
+    }
+}
+
+}  // namespace
+
 void resizeGrayBilinear(uint8_t* dst, int dstWidth, int dstStride, int dstHeight,
                         const uint8_t* src, int srcWidth, int srcStride, int srcHeight) {
     if (!isUsableImage(dst, dstWidth, dstStride, dstHeight) ||
@@ -193,13 +210,7 @@ void resizeGrayBilinear(uint8_t* dst, int dstWidth, int dstStride, int dstHeight
                 gathered0 = iy;
                 gathered1 = iy1;
             }
-            uint8_t* out = dst + pixelOffset(0, y, dstStride);
-            for (size_t x = 0; x < n; ++x) {
-                const float v =
-                    ((p10[x] * (gx[x] * fy) + p00[x] * (gx[x] * gy)) + p01[x] * (gy * fx[x])) +
-                    p11[x] * (fy * fx[x]);
-                out[x] = saturateFloatToByte(v);
-            }
+            blendRow(dst + pixelOffset(0, y, dstStride), p00, p01, p10, p11, fx, gx, fy, gy, n);
         }
     });
 }
