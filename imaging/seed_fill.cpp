@@ -1,8 +1,12 @@
 #include "imaging/seed_fill.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <memory>
 
+#include "base/cpu_features.h"
 #include "base/numeric.h"
 
 namespace imaging {
@@ -57,6 +61,45 @@ private:
     size_t size_ = 0;
 };
 
+// Bit k set where p[k] == v, for k = 0..15.
+TARVIK_ALWAYS_INLINE inline unsigned equalBits16(const uint8_t* p, __m128i v) {
+    return unsigned(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), v)));
+}
+
+// The first x of from..last whose pixel is `value`, or last + 1; gray8
+// rows are searched 16 pixels at a time.
+template <typename Pixel>
+TARVIK_ALWAYS_INLINE inline int findPixel(const Pixel* row, int from, int last, Pixel value) {
+    int x = from;
+    if constexpr (sizeof(Pixel) == 1) {
+        const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+        for (; x + 16 <= last + 1; x += 16) {
+            const unsigned hits = equalBits16(row + x, v);
+            if (hits != 0) return x + std::countr_zero(hits);
+        }
+    }
+    for (; x <= last; ++x)
+        if (row[x] == value) return x;
+    return last + 1;
+}
+
+// The last x of from..last such that every pixel from `from` (which holds
+// `value`) to x does.
+template <typename Pixel>
+TARVIK_ALWAYS_INLINE inline int runEnd(const Pixel* row, int from, int last, Pixel value) {
+    int x = from + 1;
+    if constexpr (sizeof(Pixel) == 1) {
+        const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+        for (; x + 16 <= last + 1; x += 16) {
+            const unsigned others = 0xFFFFu ^ equalBits16(row + x, v);
+            if (others != 0) return x + std::countr_zero(others) - 1;
+        }
+    }
+    while (x <= last && row[x] == value) ++x;
+    return x - 1;
+}
+
 // Scan-line fill: the maximal run of `old` pixels through a pixel is filled
 // as soon as it is found and kept as (left, right, y) until the rows above
 // and below it have been searched for further runs over its columns. Runs
@@ -68,9 +111,9 @@ void fillSpans(Pixel* img, int width, int stride, int height, int seedX, int see
                Pixel fill, SpanTally* tally, Runs& runs) {
     // Fills the run of old pixels through x of row y (x holds old) and keeps it.
     auto takeRun = [&](Pixel* row, int x, int y) {
-        int left = x, right = x;
+        int left = x;
         while (left > 0 && row[left - 1] == old) --left;
-        while (right + 1 < width && row[right + 1] == old) ++right;
+        const int right = runEnd(row, x, width - 1, old);
         std::fill(row + left, row + right + 1, fill);
         if (tally) tally->add(left, right, y);
         runs.push(left, right, y);
@@ -82,8 +125,11 @@ void fillSpans(Pixel* img, int width, int stride, int height, int seedX, int see
         for (const int ny : {y - 1, y + 1}) {
             if (ny < 0 || ny >= height) continue;
             Pixel* row = img + pixelOffset(0, ny, stride);
-            for (int x = left; x <= right; ++x)
-                if (row[x] == old) x = takeRun(row, x, ny) + 1;
+            // A run found ends before a pixel that is not old, so the search
+            // goes on after that pixel.
+            for (int x = findPixel(row, left, right, old); x <= right;
+                 x = findPixel(row, x, right, old))
+                x = takeRun(row, x, ny) + 2;
         }
     }
 }
