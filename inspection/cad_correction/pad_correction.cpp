@@ -40,9 +40,11 @@ struct CadImage {
 };
 
 void boxFill(CadImage& cad, const imaging::RegionBounds& box, uint8_t code) {
-    for (int y = box.minY; y <= box.maxY; ++y)
-        for (int x = box.minX; x <= box.maxX; ++x)
-            if (cad.at(x, y) == kCadLine) cad.at(x, y) = code;
+    for (int y = box.minY; y <= box.maxY; ++y) {
+        // A row pointer of its own and a select, so that the row vectorises.
+        uint8_t* row = cad.data + imaging::pixelOffset(0, y, cad.stride);
+        for (int x = box.minX; x <= box.maxX; ++x) row[x] = row[x] == kCadLine ? code : row[x];
+    }
 }
 
 // The first offset t in -r..r at which centre + t (in float) truncates to a
