@@ -29,8 +29,9 @@ struct Scratch {
     // Packed width x height, the row pass's output: every byte is written
     // before the column pass reads it, so it is not cleared first.
     std::unique_ptr<uint8_t[]> rowMeans;
-    // The row pass's band: its pixels turned into columns, and their means.
-    std::vector<uint8_t> bandColumns, bandMeans;
+    // The row pass's band: its pixels turned into columns, and their means;
+    // and one row with its replicated ends, for the rows taken one by one.
+    std::vector<uint8_t> bandColumns, bandMeans, paddedRow;
     std::vector<uint16_t> sums16;
     std::vector<uint64_t> sums64;
 };
@@ -113,6 +114,53 @@ TARVIK_ALWAYS_INLINE inline int windowStep8(uint16_t* sums, const uint8_t* enter
             at, _mm_sub_epi16(_mm_add_epi16(s, widen8(entering + x)), widen8(leaving + x)));
     }
     return x;
+}
+
+// A band of this many rows or fewer (the last of an image, or a whole image
+// this short) takes its row windows one row at a time: turned into a band of
+// 16 lanes it would mostly compute repeated rows.
+constexpr int kFewRows = 3;
+
+// One row's means: padded[j] = row[clamp(j - r)] for j = 0..width + 2r, so
+// the window of x is padded[x..x + 2r] and every step adds padded[x + 2r + 1]
+// and drops padded[x]. Eight windows at a time: the steps' prefix sum in the
+// lanes added to the sum carried from the eight before.
+inline void rowMeansOfRow(const uint8_t* row, int width, int r, const WindowDivider& w,
+                          uint8_t* padded, uint8_t* out) {
+    std::memset(padded, row[0], size_t(r));
+    std::memcpy(padded + r, row, size_t(width));
+    std::memset(padded + r + width, row[width - 1], size_t(r) + 1);
+    const int span = 2 * r + 1;
+    uint32_t s = 0;
+    for (int k = 0; k < span; ++k) s += padded[k];
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i multiplier = _mm_set1_epi16(int16_t(w.d.multiplier));
+    const __m128i factor = _mm_set1_epi16(int16_t(w.factor));
+    __m128i carry = _mm_set1_epi16(int16_t(s));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i entering =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + x + span));
+        const __m128i leaving = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + x));
+        const __m128i delta =
+            _mm_sub_epi16(_mm_unpacklo_epi8(entering, zero), _mm_unpacklo_epi8(leaving, zero));
+        // Exclusive prefix sum of the steps: lane k gets the sum of steps 0..k-1.
+        __m128i prefix = _mm_slli_si128(delta, 2);
+        prefix = _mm_add_epi16(prefix, _mm_slli_si128(prefix, 2));
+        prefix = _mm_add_epi16(prefix, _mm_slli_si128(prefix, 4));
+        prefix = _mm_add_epi16(prefix, _mm_slli_si128(prefix, 8));
+        const __m128i sums = _mm_add_epi16(carry, prefix);
+        const __m128i q = divide8(sums, multiplier, factor);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(q, q));
+        // The window sum at x + 8, in every lane.
+        const __m128i next = _mm_shufflehi_epi16(_mm_add_epi16(sums, delta), 0xFF);
+        carry = _mm_unpackhi_epi64(next, next);
+    }
+    s = uint16_t(_mm_cvtsi128_si32(carry));
+    for (; x < width; ++x) {
+        out[x] = w.divide(uint16_t(s));
+        s = s + padded[x + span] - padded[x];
+    }
 }
 
 namespace sse2 {
@@ -221,8 +269,12 @@ bool validForBlur(const uint8_t* img, int width, int stride, int height, int rad
 void prepare(Scratch& scratch, int width, int height, int radius) {
     scratch.rowMeans = std::make_unique_for_overwrite<uint8_t[]>(imageBytes(width, height));
     if (radius <= kMaxNarrowRadius) {
-        scratch.bandColumns.resize((size_t(width) + 2 * size_t(radius) + 1) * kBand);
-        scratch.bandMeans.resize(size_t(width) * kBand);
+        const size_t padded = size_t(width) + 2 * size_t(radius) + 1;
+        scratch.paddedRow.resize(padded);
+        if (height > kFewRows) {
+            scratch.bandColumns.resize(padded * kBand);
+            scratch.bandMeans.resize(size_t(width) * kBand);
+        }
         scratch.sums16.resize(size_t(width));
     } else {
         scratch.sums64.resize(size_t(width));

@@ -61,9 +61,11 @@ TEST(BoxBlurGray, MatchesThePlainFilter) {
     struct Size {
         int w, stride, h;
     };
-    // Bands of 16 rows and blocks of 16 columns, whole and cut short.
-    const Size sizes[] = {{1, 1, 1},    {1, 3, 9},    {9, 9, 1},    {7, 7, 7},       {13, 16, 9},
-                          {16, 16, 16}, {17, 20, 33}, {37, 40, 50}, {120, 120, 120}, {255, 260, 3}};
+    // Bands of 16 rows and blocks of 16 columns, whole and cut short; last
+    // bands of 1 to 4 rows (up to 3 they go row by row).
+    const Size sizes[] = {{1, 1, 1},    {1, 3, 9},    {9, 9, 1},       {7, 7, 7},
+                          {13, 16, 9},  {16, 16, 16}, {17, 20, 33},    {37, 40, 50},
+                          {64, 64, 19}, {64, 70, 20}, {120, 120, 120}, {255, 260, 3}};
     const int radii[] = {1, 2, 3, 5, 10, 12, 126, 127, 128, 300};
     for (auto level : {imaging::CpuLevel::Avx2, imaging::CpuLevel::Baseline}) {
         const imaging::CpuLevelCap cap(level);
