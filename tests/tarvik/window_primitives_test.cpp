@@ -303,4 +303,26 @@ TEST(WindowPrimitives, Table) {
     }
 }
 
+// Random images wide enough for the 16-pixel steps, with strides past the
+// width and 1s among the values, against the pixel-by-pixel rule on a copy
+// that keeps the image as it was.
+TEST(ErodeOnePixel, MatchesThePixelByPixelRule) {
+    unsigned seed = 3;
+    for (int w : {3, 16, 17, 18, 33, 120})
+        for (int h : {1, 3, 20}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h);
+            Gray g = testing_support::randomGray(w, w + 5, h, seed++);
+            for (auto& v : g.pixels) v = v < 90 ? 0 : v < 100 ? 1 : v;
+            Gray want = g;
+            for (int y = 1; y < h - 1; ++y)
+                for (int x = 1; x < w - 1; ++x)
+                    if (g.at(x, y) != 0 && (g.at(x, y + 1) == 0 || g.at(x - 1, y) == 0 ||
+                                            g.at(x + 1, y) == 0 || g.at(x, y - 1) == 0))
+                        want.at(x, y) = 1;
+            for (auto& v : want.pixels) v = v == 1 ? 0 : v;
+            tarvik::erodeOnePixel(g.data(), g.width, g.stride, g.height);
+            ASSERT_EQ(g.pixels, want.pixels);
+        }
+}
+
 }  // namespace
