@@ -26,9 +26,10 @@ constexpr int kFineStep = 5;
 
 // Half the smallest non-zero value of the gray cut, 127 when it has none.
 int grayThreshold(const uint8_t* cut) {
-    int smallest = 255;
+    // A select and a byte minimum, so that the loop vectorises.
+    uint8_t smallest = 255;
     for (int i = 0; i < kWindowBytes; ++i)
-        if (cut[i] != 0 && cut[i] < smallest) smallest = cut[i];
+        smallest = std::min(smallest, cut[i] != 0 ? cut[i] : uint8_t(255));
     return smallest / 2;
 }
 
