@@ -27,24 +27,30 @@ struct BlockMaps {
 BlockMaps buildBlockMaps(const uint8_t* img, const uint8_t* imgMask, int stride, int bw, int bh) {
     BlockMaps maps{bw, bh, std::vector<uint8_t>(size_t(bw) * bh),
                    std::vector<uint8_t>(size_t(bw) * bh)};
-    std::vector<int> maskCounts(static_cast<size_t>(bw));
+    // Per column of a block row first (whole rows at a time, which vectorises),
+    // then per block: an or and a count come out the same in any order.
+    const size_t columns = size_t(bw) * kBlock;
+    std::vector<uint8_t> material(columns), masked(columns);  // at most 10 masked
     for (int by = 0; by < bh; ++by) {
-        std::fill(maskCounts.begin(), maskCounts.end(), 0);
+        std::fill(material.begin(), material.end(), uint8_t(0));
+        std::fill(masked.begin(), masked.end(), uint8_t(0));
         for (int y = by * kBlock; y < (by + 1) * kBlock; ++y) {
             const uint8_t* p = img + imaging::pixelOffset(0, y, stride);
             const uint8_t* m = imgMask + imaging::pixelOffset(0, y, stride);
-            for (int bx = 0; bx < bw; ++bx) {
-                int material = 0, masked = 0;
-                for (int x = bx * kBlock; x < (bx + 1) * kBlock; ++x) {
-                    material |= p[x];
-                    masked += m[x] != 0;
-                }
-                if (material != 0) maps.imageAt(bx, by) = kSet;
-                maskCounts[size_t(bx)] += masked;
+            for (size_t x = 0; x < columns; ++x) {
+                material[x] |= p[x];
+                masked[x] = uint8_t(masked[x] + (m[x] != 0));
             }
         }
-        for (int bx = 0; bx < bw; ++bx)
-            if (maskCounts[size_t(bx)] >= kMaskedBlockPixels) maps.maskAt(bx, by) = kSet;
+        for (int bx = 0; bx < bw; ++bx) {
+            int any = 0, count = 0;
+            for (size_t x = size_t(bx) * kBlock; x < size_t(bx + 1) * kBlock; ++x) {
+                any |= material[x];
+                count += masked[x];
+            }
+            if (any != 0) maps.imageAt(bx, by) = kSet;
+            if (count >= kMaskedBlockPixels) maps.maskAt(bx, by) = kSet;
+        }
     }
     return maps;
 }
