@@ -1,5 +1,7 @@
 #include "inspection/inspect/checks/region_comparison.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -364,9 +366,23 @@ void compareRegionsPrep(int16_t* stack, const uint8_t* imgSkel, uint8_t* cadLabe
 
     int overlap[kLastLabel + 1] = {};
     int next = kFirstLabel;
+    // A fill turns unlabelled pixels into labelled ones, never into 0, so the
+    // pixels looked at are those set in both planes from the start: stretches
+    // of 16 with none are passed over.
+    const __m128i zero = _mm_setzero_si128();
+    auto anyInBoth16 = [&](ptrdiff_t i) {
+        auto clear = [&](const uint8_t* p) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), zero);
+        };
+        return _mm_movemask_epi8(_mm_or_si128(clear(imgSkel), clear(cadLabels))) != 0xFFFF;
+    };
     for (int y = bandY; y <= kSide - 1 - bandY; ++y) {
         for (int x = bandX; x <= kSide - 1 - bandX; ++x) {
             const ptrdiff_t i = pixelOffset(x, y, kSide);
+            if (x + 16 <= kSide - bandX && !anyInBoth16(i)) {
+                x += 15;
+                continue;
+            }
             if (imgSkel[i] == 0 || cadLabels[i] == 0) continue;
             if (cadLabels[i] == kUnlabelled) {
                 imaging::seedFillGray8(stack, cadLabels, kSide, kSide, kSide, x, y, next, nullptr);
@@ -398,8 +414,7 @@ void compareRegionsPrep(int16_t* stack, const uint8_t* imgSkel, uint8_t* cadLabe
             if (found) break;
         }
     }
-    for (size_t i = 0; i < kWindowPixels; ++i)
-        if (cadLabels[i] != chosen) cadWin[i] = 0;
+    for (size_t i = 0; i < kWindowPixels; ++i) cadWin[i] = cadLabels[i] != chosen ? 0 : cadWin[i];
 }
 
 int compareRegions(int16_t* stack, const uint8_t* cadAll, uint8_t* cadPiece, uint8_t* imgMask,
