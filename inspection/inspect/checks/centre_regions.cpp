@@ -1,5 +1,7 @@
 #include "inspection/inspect/checks/centre_regions.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -80,6 +82,22 @@ bool sharesSide(const RegionBounds& p, const RegionBounds& g) {
 
 }  // namespace
 
+namespace {
+
+// Whether any of the 16 pixels from i holds va in a and vb in b. The fills
+// of the scans below turn kSet into kExamined, so they only take pixels away
+// from those a scan starts a fill from: a stretch of 16 with none has none
+// later either and is passed over.
+bool anyPairIn16(const uint8_t* a, uint8_t va, const uint8_t* b, uint8_t vb, size_t i) {
+    auto equal = [i](const uint8_t* p, uint8_t v) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                              _mm_set1_epi8(char(v)));
+    };
+    return _mm_movemask_epi8(_mm_and_si128(equal(a, va), equal(b, vb))) != 0;
+}
+
+}  // namespace
+
 void measureCentreRegion(int16_t* stack, uint8_t* imgWin, uint8_t* cadWin, int bandX, int bandY,
                          bool isLine, bool* lineBroken, int pos[2], float* score) {
     pos[0] = kCentre;
@@ -111,6 +129,10 @@ void measureCentreRegion(int16_t* stack, uint8_t* imgWin, uint8_t* cadWin, int b
     RegionBounds g{};
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
+            if (x + 16 <= kSide && !anyPairIn16(imgWin, kExamined, cadWin, kSet, at(x, y))) {
+                x += 15;
+                continue;
+            }
             if (imgWin[at(x, y)] != kExamined || cadWin[at(x, y)] != kSet) continue;
             RegionBounds b{};
             const int m = fillWindow(stack, cadWin, x, y, kExamined, &b);
@@ -130,6 +152,10 @@ void measureCentreRegion(int16_t* stack, uint8_t* imgWin, uint8_t* cadWin, int b
     int imagePieces = 1;
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
+            if (x + 16 <= kSide && !anyPairIn16(cadWin, kExamined, imgWin, kSet, at(x, y))) {
+                x += 15;
+                continue;
+            }
             if (cadWin[at(x, y)] != kExamined || imgWin[at(x, y)] != kSet) continue;
             fillWindow(stack, imgWin, x, y, kExamined, nullptr);
             ++imagePieces;
