@@ -1,13 +1,12 @@
 #include "imaging/seed_fill.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <bit>
 #include <memory>
 
 #include "base/cpu_features.h"
 #include "base/numeric.h"
+#include "imaging/byte_lanes.h"
 
 namespace imaging {
 
@@ -61,21 +60,14 @@ private:
     size_t size_ = 0;
 };
 
-// Bit k set where p[k] == v, for k = 0..15.
-TARVIK_ALWAYS_INLINE inline unsigned equalBits16(const uint8_t* p, __m128i v) {
-    return unsigned(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), v)));
-}
-
 // The first x of from..last whose pixel is `value`, or last + 1; gray8
 // rows are searched 16 pixels at a time.
 template <typename Pixel>
 TARVIK_ALWAYS_INLINE inline int findPixel(const Pixel* row, int from, int last, Pixel value) {
     int x = from;
     if constexpr (sizeof(Pixel) == 1) {
-        const __m128i v = _mm_set1_epi8(static_cast<char>(value));
         for (; x + 16 <= last + 1; x += 16) {
-            const unsigned hits = equalBits16(row + x, v);
+            const unsigned hits = byteBits16(bytesEqual16(row + x, value));
             if (hits != 0) return x + std::countr_zero(hits);
         }
     }
@@ -90,9 +82,8 @@ template <typename Pixel>
 TARVIK_ALWAYS_INLINE inline int runEnd(const Pixel* row, int from, int last, Pixel value) {
     int x = from + 1;
     if constexpr (sizeof(Pixel) == 1) {
-        const __m128i v = _mm_set1_epi8(static_cast<char>(value));
         for (; x + 16 <= last + 1; x += 16) {
-            const unsigned others = 0xFFFFu ^ equalBits16(row + x, v);
+            const unsigned others = 0xFFFFu ^ byteBits16(bytesEqual16(row + x, value));
             if (others != 0) return x + std::countr_zero(others) - 1;
         }
     }

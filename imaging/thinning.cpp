@@ -1,7 +1,5 @@
 #include "imaging/thinning.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "imaging/byte_lanes.h"
 #include "imaging/seed_fill.h"
 
 namespace imaging {
@@ -93,10 +92,6 @@ inline unsigned neighbourMask(const uint8_t* p, ptrdiff_t s) {
            unsigned(p[s] != 0) << 6 | unsigned(p[s + 1] != 0) << 7;
 }
 
-inline bool isBoundaryPixel(const uint8_t* p, ptrdiff_t stride) {
-    return *p != 0 && (p[stride] == 0 || p[-1] == 0 || p[1] == 0 || p[-stride] == 0);
-}
-
 // The first work list: every boundary pixel (set, with an unset 4-neighbour),
 // in four sub-lattice passes starting at (0,0), (0,1), (1,0), (1,1). The
 // boundary is found once, 16 pixels at a time, as bits (64 to a word, a row
@@ -109,10 +104,6 @@ void forEachBoundaryPixel(const uint8_t* image, int width, int stride, int heigh
     const size_t words = (size_t(width) + 63) / 64;
     std::vector<uint64_t> bits(words * size_t(height), 0);
     const ptrdiff_t s = stride;
-    const __m128i zero = _mm_setzero_si128();
-    auto clear16 = [&](const uint8_t* p) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
-    };
     for (int y = 1; y < height - 1; ++y) {
         const uint8_t* row = image + pixelOffset(0, y, stride);
         uint64_t* rowBits = bits.data() + size_t(y) * words;
@@ -124,13 +115,8 @@ void forEachBoundaryPixel(const uint8_t* image, int width, int stride, int heigh
         int x = 16;
         // Blocks of 16 from x while x + 16 stays inside the row: a block's
         // bits then sit in one word.
-        for (; x + 17 <= width; x += 16) {
-            const uint8_t* p = row + x;
-            const __m128i open = _mm_or_si128(_mm_or_si128(clear16(p + s), clear16(p - 1)),
-                                              _mm_or_si128(clear16(p + 1), clear16(p - s)));
-            const unsigned found = unsigned(_mm_movemask_epi8(_mm_andnot_si128(clear16(p), open)));
-            rowBits[x / 64] |= uint64_t(found) << (x % 64);
-        }
+        for (; x + 17 <= width; x += 16)
+            rowBits[x / 64] |= uint64_t(byteBits16(boundaryBytes16(row + x, s))) << (x % 64);
         scalar(std::max(x, 16), width - 1);
     }
     const int rows = height / 2;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/numeric.h"
+#include "imaging/byte_lanes.h"
 #include "imaging/morphology.h"
 #include "imaging/seed_fill.h"
 #include "imaging/thinning.h"
@@ -28,7 +29,6 @@ constexpr int32_t kNetworkEnds = 4;
 
 // 255 where the 2x2 CAD block at (2x, 2y) is all line, else 0.
 void buildHalfResolutionMask(const uint8_t* cad, int stride, uint8_t* mask, int halfW, int halfH) {
-    const __m128i line = _mm_set1_epi8(char(kLineCode));
     const __m128i bothSet = _mm_set1_epi16(-1);
     for (int y = 0; y < halfH; ++y) {
         const uint8_t* top = cad + imaging::pixelOffset(0, 2 * y, stride);
@@ -42,11 +42,9 @@ void buildHalfResolutionMask(const uint8_t* cad, int stride, uint8_t* mask, int 
             __m128i pairs[2];
             for (int h = 0; h < 2; ++h) {
                 const int at = 2 * x + 16 * h;
-                const __m128i t = _mm_cmpeq_epi8(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + at)), line);
-                const __m128i b = _mm_cmpeq_epi8(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + at)), line);
-                pairs[h] = _mm_cmpeq_epi16(_mm_and_si128(t, b), bothSet);
+                const __m128i lines = _mm_and_si128(imaging::bytesEqual16(top + at, kLineCode),
+                                                    imaging::bytesEqual16(bottom + at, kLineCode));
+                pairs[h] = _mm_cmpeq_epi16(lines, bothSet);
             }
             static_assert(kMaskSet == 255);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "imaging/box_blur.h"
+#include "imaging/byte_lanes.h"
 #include "imaging/crops.h"
 #include "imaging/resample.h"
 #include "imaging/template_match.h"
@@ -106,14 +107,11 @@ namespace {
 // Whether any x of x0..x0 + 15 has row[x] set, row[x + 1] clear and, above
 // or below, x clear and x + 1 set: the pixels closeDiagonalGaps may fill.
 bool anyGapIn16(const uint8_t* above, const uint8_t* row, const uint8_t* below, int x0) {
-    const __m128i zero = _mm_setzero_si128();
-    auto clear = [&](const uint8_t* line, int at) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at)), zero);
-    };
-    const __m128i edge = _mm_andnot_si128(clear(row, x0), clear(row, x0 + 1));
-    const __m128i upper = _mm_andnot_si128(clear(above, x0 + 1), clear(above, x0));
-    const __m128i lower = _mm_andnot_si128(clear(below, x0 + 1), clear(below, x0));
-    return _mm_movemask_epi8(_mm_and_si128(edge, _mm_or_si128(upper, lower))) != 0;
+    using imaging::bytesZero16;
+    const __m128i edge = _mm_andnot_si128(bytesZero16(row + x0), bytesZero16(row + x0 + 1));
+    const __m128i upper = _mm_andnot_si128(bytesZero16(above + x0 + 1), bytesZero16(above + x0));
+    const __m128i lower = _mm_andnot_si128(bytesZero16(below + x0 + 1), bytesZero16(below + x0));
+    return imaging::byteBits16(_mm_and_si128(edge, _mm_or_si128(upper, lower))) != 0;
 }
 
 }  // namespace

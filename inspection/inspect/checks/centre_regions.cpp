@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "imaging/byte_lanes.h"
 #include "imaging/seed_fill.h"
 #include "imaging/thinning.h"
 #include "inspection/inspect/windows/cad_direction_extent.h"
@@ -89,11 +90,8 @@ namespace {
 // from those a scan starts a fill from: a stretch of 16 with none has none
 // later either and is passed over.
 bool anyPairIn16(const uint8_t* a, uint8_t va, const uint8_t* b, uint8_t vb, size_t i) {
-    auto equal = [i](const uint8_t* p, uint8_t v) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
-                              _mm_set1_epi8(char(v)));
-    };
-    return _mm_movemask_epi8(_mm_and_si128(equal(a, va), equal(b, vb))) != 0;
+    return imaging::byteBits16(_mm_and_si128(imaging::bytesEqual16(a + i, va),
+                                             imaging::bytesEqual16(b + i, vb))) != 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "imaging/byte_lanes.h"
 #include "imaging/morphology.h"
 #include "imaging/seed_fill.h"
 #include "inspection/inspect/windows/cad_direction_extent.h"
@@ -369,12 +370,9 @@ void compareRegionsPrep(int16_t* stack, const uint8_t* imgSkel, uint8_t* cadLabe
     // A fill turns unlabelled pixels into labelled ones, never into 0, so the
     // pixels looked at are those set in both planes from the start: stretches
     // of 16 with none are passed over.
-    const __m128i zero = _mm_setzero_si128();
     auto anyInBoth16 = [&](ptrdiff_t i) {
-        auto clear = [&](const uint8_t* p) {
-            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), zero);
-        };
-        return _mm_movemask_epi8(_mm_or_si128(clear(imgSkel), clear(cadLabels))) != 0xFFFF;
+        return imaging::byteBits16(_mm_or_si128(imaging::bytesZero16(imgSkel + i),
+                                                imaging::bytesZero16(cadLabels + i))) != 0xFFFF;
     };
     for (int y = bandY; y <= kSide - 1 - bandY; ++y) {
         for (int x = bandX; x <= kSide - 1 - bandX; ++x) {

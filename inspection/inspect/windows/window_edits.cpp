@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "imaging/byte_lanes.h"
 
 namespace tarvik {
 
@@ -31,29 +32,19 @@ void erodeOnePixel(uint8_t* image, int width, int stride, int height) {
     constexpr uint8_t kMark = 1;
     // A mark is not 0, so marking a pixel changes no later pixel's test: the
     // tests can be made 16 pixels at a time on the row as it stands.
-    const __m128i zero = _mm_setzero_si128(), mark = _mm_set1_epi8(char(kMark));
-    auto clear = [&](const uint8_t* p) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
-    };
+    const __m128i mark = _mm_set1_epi8(char(kMark));
     for (int y = 1; y < height - 1; ++y) {
         uint8_t* row = image + imaging::pixelOffset(0, y, stride);
-        const uint8_t* above = row - stride;
-        const uint8_t* below = row + stride;
         int x = 1;
         for (; x + 17 <= width; x += 16) {
-            const __m128i open = _mm_or_si128(_mm_or_si128(clear(below + x), clear(row + x - 1)),
-                                              _mm_or_si128(clear(row + x + 1), clear(above + x)));
-            const __m128i marked = _mm_andnot_si128(clear(row + x), open);
+            const __m128i marked = imaging::boundaryBytes16(row + x, stride);
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
             _mm_storeu_si128(
                 reinterpret_cast<__m128i*>(row + x),
                 _mm_or_si128(_mm_and_si128(marked, mark), _mm_andnot_si128(marked, v)));
         }
-        for (; x < width - 1; ++x) {
-            if (row[x] == 0) continue;
-            if (below[x] == 0 || row[x - 1] == 0 || row[x + 1] == 0 || above[x] == 0)
-                row[x] = kMark;
-        }
+        for (; x < width - 1; ++x)
+            if (imaging::isBoundaryPixel(row + x, stride)) row[x] = kMark;
     }
     const size_t bytes = imaging::imageBytes(stride, height);
     for (size_t i = 0; i < bytes; ++i) image[i] = image[i] == kMark ? 0 : image[i];
